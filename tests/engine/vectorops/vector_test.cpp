@@ -1,0 +1,251 @@
+#include "engine/Vector.h"
+#include "engine/vectorops/VectorOps.h"
+#include "tests/engine/vectorops/AllocationRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace varnel {
+namespace {
+
+using testing::AllocationRecorder;
+
+template <typename T>
+void expectEmpty(const Vector<T>& v)
+{
+    EXPECT_EQ(v.count, 0);
+    EXPECT_EQ(v.data, nullptr);
+    EXPECT_FALSE(v.ownsData);
+}
+
+class EmptyCounts : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(EmptyCounts, AllocateNothing)
+{
+    AllocationRecorder recorder;
+    {
+        Vector<float> f(GetParam());
+        Vector<int> i(GetParam());
+        expectEmpty(f);
+        expectEmpty(i);
+        f.resize(GetParam());
+        expectEmpty(f);
+    }
+    EXPECT_EQ(recorder.allocations(), 0);
+    EXPECT_EQ(recorder.frees(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, EmptyCounts, ::testing::Values(0, -3, -1));
+
+TEST(FloatVector, DefaultIsEmpty)
+{
+    Vector<float> v;
+    expectEmpty(v);
+    EXPECT_EQ(v.sum(), 0.0f);
+}
+
+TEST(FloatVector, CountGivesZeroedOwnedElementsFromTheTable)
+{
+    AllocationRecorder recorder;
+    {
+        Vector<float> v(4);
+        ASSERT_EQ(v.count, 4);
+        ASSERT_NE(v.data, nullptr);
+        EXPECT_TRUE(v.ownsData);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(v.data[i], 0.0f);
+        EXPECT_EQ(v.sum(), 0.0f);
+        ASSERT_EQ(recorder.allocations(), 1);
+        EXPECT_EQ(recorder.requests()[0].bytes, 16u);
+        EXPECT_EQ(recorder.requests()[0].alignment, 8);  // the portable level's alignment
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(v.data) % 8, 0u);
+    }
+    EXPECT_EQ(recorder.frees(), 1);
+    EXPECT_EQ(recorder.liveBlocks(), 0u);
+}
+
+TEST(FloatVector, ReleaseIsSafeToRepeat)
+{
+    AllocationRecorder recorder;
+    Vector<float> v(3);
+    v.release();
+    expectEmpty(v);
+    v.release();
+    expectEmpty(v);
+    EXPECT_EQ(recorder.frees(), 1);
+}
+
+TEST(FloatVector, ResizeDiscardsTheContents)
+{
+    Vector<float> v(4);
+    for (int i = 0; i < 4; ++i)
+        v.data[i] = float(i + 1);
+    v.resize(4);
+    ASSERT_EQ(v.count, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(v.data[i], 0.0f);
+    v.resize(9);
+    EXPECT_EQ(v.count, 9);
+    v.resize(0);
+    expectEmpty(v);
+}
+
+TEST(FloatVector, FailedAllocationLeavesAnEmptyVector)
+{
+    EXPECT_THROW(
+        {
+            AllocationRecorder failing(1);
+            Vector<float> v(8);
+        },
+        std::bad_alloc);
+    Vector<float> v(8);
+    {
+        AllocationRecorder failing(1);
+        EXPECT_THROW(v.resize(16), std::bad_alloc);
+        expectEmpty(v);
+        EXPECT_EQ(failing.frees(), 1);  // the old block went back
+    }
+}
+
+// Running single-precision sum in index order.
+TEST(FloatVector, SumIsSinglePrecisionInIndexOrder)
+{
+    Vector<float> v(3);
+    v.data[0] = 16777216.0f;
+    v.data[1] = 1.0f;
+    v.data[2] = 1.0f;
+    EXPECT_EQ(v.sum(), 16777216.0f);
+    v.data[0] = 1.0f;
+    v.data[2] = 16777216.0f;
+    EXPECT_EQ(v.sum(), 16777218.0f);
+}
+
+struct NormalizeCase {
+    std::vector<float> in;
+    std::vector<float> expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const NormalizeCase& c)
+{
+    os << "{";
+    for (float x : c.in)
+        os << " " << x;
+    return os << " }";
+}
+
+class NormalizeL1 : public ::testing::TestWithParam<NormalizeCase> {};
+
+TEST_P(NormalizeL1, ScalesToAbsoluteSumOne)
+{
+    const NormalizeCase& c = GetParam();
+    Vector<float> v(static_cast<int32_t>(c.in.size()));
+    for (size_t i = 0; i < c.in.size(); ++i)
+        v.data[i] = c.in[i];
+    v.normalizeL1();
+    for (size_t i = 0; i < c.in.size(); ++i)
+        EXPECT_EQ(v.data[i], c.expected[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NormalizeL1,
+                         ::testing::Values(NormalizeCase{{1, -3}, {0.25f, -0.75f}},
+                                           NormalizeCase{{2, 2, 4}, {0.25f, 0.25f, 0.5f}},
+                                           NormalizeCase{{-5}, {-1.0f}}));
+
+// The absolute values are added in double: 2^24 + 1 + 1 = 16777218 exactly,
+// where a float sum would stop at 2^24.
+TEST(FloatVector, NormalizeL1SumsInDouble)
+{
+    Vector<float> v(3);
+    v.data[0] = 16777216.0f;
+    v.data[1] = -1.0f;
+    v.data[2] = 1.0f;
+    v.normalizeL1();
+    const float factor = 1.0f / 16777218.0f;
+    EXPECT_EQ(v.data[0], factor * 16777216.0f);
+    EXPECT_EQ(v.data[1], -factor);
+    EXPECT_NE(v.data[0], 1.0f);
+}
+
+TEST(FloatVector, NormalizeL1OfZerosGivesNaN)
+{
+    Vector<float> v(3);
+    v.normalizeL1();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(std::isnan(v.data[i]));
+}
+
+TEST(FloatVector, NormalizeL1RunsThroughTheTable)
+{
+    static int calls = 0;
+    auto saved = vectorOps.mulConst;
+    vectorOps.mulConst = [](float* a, float c, int32_t n) {
+        ++calls;
+        for (int32_t i = 0; i < n; ++i)
+            a[i] = c * a[i];
+        return 0;
+    };
+    Vector<float> v(2);
+    v.data[0] = 1.0f;
+    v.normalizeL1();
+    vectorOps.mulConst = saved;
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(v.data[0], 1.0f);
+}
+
+TEST(Section, WritesThroughToTheVectorAndFreesNothing)
+{
+    AllocationRecorder recorder;
+    Vector<float> v(12);
+    {
+        Vector<float>::Section s(v.data + 8, 4);
+        EXPECT_EQ(s.data, v.data + 8);
+        EXPECT_EQ(s.count, 4);
+        EXPECT_FALSE(s.ownsData);
+        vectorOps.addConst(s.data, 2.5f, s.count);
+        const Vector<float>& asVector = s;
+        EXPECT_EQ(asVector.sum(), 10.0f);
+    }
+    EXPECT_EQ(recorder.frees(), 0);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(v.data[i], i >= 8 ? 2.5f : 0.0f) << i;
+    EXPECT_EQ(v.count, 12);
+    EXPECT_TRUE(v.ownsData);
+}
+
+TEST(Section, ReleaseEmptiesOnlyTheView)
+{
+    Vector<float> v(4);
+    Vector<float>::Section s(v.data, 4);
+    s.release();
+    expectEmpty(s);
+    EXPECT_EQ(v.count, 4);
+    v.data[3] = 1.0f;  // still owned and writable
+}
+
+TEST(IntVector, ZeroFilledFromEngineMemory)
+{
+    AllocationRecorder recorder;
+    {
+        Vector<int> v(5);
+        ASSERT_EQ(v.count, 5);
+        EXPECT_TRUE(v.ownsData);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(v.data[i], 0);
+        ASSERT_EQ(recorder.allocations(), 1);
+        EXPECT_EQ(recorder.requests()[0].bytes, 20u);
+        EXPECT_EQ(recorder.requests()[0].alignment, 8);
+        v.data[2] = 7;
+        v.resize(5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(v.data[i], 0);
+    }
+    EXPECT_EQ(recorder.liveBlocks(), 0u);
+    EXPECT_EQ(recorder.frees(), 2);
+}
+
+} // namespace
+} // namespace varnel
