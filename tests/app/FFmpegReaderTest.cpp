@@ -1,0 +1,354 @@
+// The FFmpeg reader against files made here by Debian's encoders. The
+// reference for every decoded signal is either the original (gapless MP3)
+// or the ffmpeg tool's own decoding of the same file.
+#include <gtest/gtest.h>
+
+#include "app/platform/FFmpegAudioFormat.h"
+#include "tests/app/TestAudio.h"
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+struct EncodeCase
+{
+    const char* name;
+    const char* extension;
+    int sampleRate;
+    int numChannels;
+    int numFrames;
+    const char* encoder; // {in} and {out} are replaced by the quoted paths
+    bool gapless;        // the file records encoder delay and padding
+};
+
+const EncodeCase encodeCases[] = {
+    { "FfmpegMp3Stereo44k", ".mp3", 44100, 2, 88323, "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 192k {out}", true },
+    { "FfmpegMp3Stereo48k", ".mp3", 48000, 2, 48777, "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 256k {out}", true },
+    { "LameMp3Mono22k",     ".mp3", 22050, 1, 30001, "lame --quiet -b 96 -m m {in} {out}", true },
+    { "FfmpegWma2Stereo44k", ".wma", 44100, 2, 88323, "ffmpeg -nostdin -y -i {in} -c:a wmav2 -b:a 192k {out}", false },
+    { "FfmpegWma1Mono22k",  ".wma", 22050, 1, 40000, "ffmpeg -nostdin -y -i {in} -c:a wmav1 -b:a 64k {out}", false },
+};
+
+juce::String quoted (const juce::File& f) { return "'" + f.getFullPathName() + "'"; }
+
+std::unique_ptr<juce::AudioFormatReader> openWithFormat (const juce::File& file)
+{
+    FFmpegAudioFormat format;
+    return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (file.createInputStream().release(), true));
+}
+
+juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader)
+{
+    juce::AudioBuffer<float> out ((int) reader.numChannels, (int) reader.lengthInSamples);
+    reader.read (&out, 0, out.getNumSamples(), 0, true, true);
+    return out;
+}
+
+// The ffmpeg tool's decoding as planar float, or an empty buffer.
+juce::AudioBuffer<float> decodeWithTool (const juce::File& file, int numChannels, const juce::File& raw)
+{
+    if (! testaudio::runCommand ("ffmpeg -nostdin -y -i " + quoted (file) + " -f f32le -c:a pcm_f32le " + quoted (raw)))
+        return {};
+
+    juce::MemoryBlock bytes;
+    raw.loadFileAsData (bytes);
+    const int frames = (int) (bytes.getSize() / (sizeof (float) * (size_t) numChannels));
+    const auto* interleaved = static_cast<const float*> (bytes.getData());
+
+    juce::AudioBuffer<float> out (numChannels, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < numChannels; ++c)
+            out.setSample (c, i, interleaved[i * numChannels + c]);
+    return out;
+}
+
+double rms (const float* a, int n)
+{
+    double sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += (double) a[i] * a[i];
+    return std::sqrt (sum / n);
+}
+
+double rmsDifference (const float* a, const float* b, int n)
+{
+    double sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += ((double) a[i] - b[i]) * ((double) a[i] - b[i]);
+    return std::sqrt (sum / n);
+}
+
+class EncodedFile : public ::testing::TestWithParam<EncodeCase>
+{
+protected:
+    void SetUp() override
+    {
+        const auto& c = GetParam();
+        original = testaudio::makeTones (c.numChannels, c.numFrames, c.sampleRate);
+        const auto wav = folder.file ("in.wav");
+        ASSERT_TRUE (testaudio::writeWav (wav, original, c.sampleRate));
+
+        encoded = folder.file (juce::String ("out") + c.extension);
+        const auto command = juce::String (c.encoder).replace ("{in}", quoted (wav)).replace ("{out}", quoted (encoded));
+        ASSERT_TRUE (testaudio::runCommand (command)) << command;
+        ASSERT_TRUE (encoded.existsAsFile());
+    }
+
+    testaudio::TempFolder folder;
+    juce::AudioBuffer<float> original;
+    juce::File encoded;
+};
+
+TEST_P (EncodedFile, ReportsRateChannelsAndLength)
+{
+    const auto& c = GetParam();
+    auto reader = openWithFormat (encoded);
+    ASSERT_NE (reader, nullptr);
+
+    EXPECT_EQ (reader->sampleRate, c.sampleRate);
+    EXPECT_EQ ((int) reader->numChannels, c.numChannels);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+
+    const auto tool = decodeWithTool (encoded, c.numChannels, folder.file ("tool.raw"));
+    ASSERT_GT (tool.getNumSamples(), 0);
+    EXPECT_EQ (reader->lengthInSamples, tool.getNumSamples());
+    if (c.gapless)
+    {
+        EXPECT_EQ (reader->lengthInSamples, c.numFrames);
+    }
+}
+
+TEST_P (EncodedFile, DecodesWhatTheToolDecodes)
+{
+    const auto& c = GetParam();
+    auto reader = openWithFormat (encoded);
+    ASSERT_NE (reader, nullptr);
+
+    const auto ours = readAll (*reader);
+    const auto tool = decodeWithTool (encoded, c.numChannels, folder.file ("tool.raw"));
+    ASSERT_EQ (ours.getNumSamples(), tool.getNumSamples());
+
+    for (int ch = 0; ch < c.numChannels; ++ch)
+        for (int i = 0; i < ours.getNumSamples(); ++i)
+            ASSERT_NEAR (ours.getSample (ch, i), tool.getSample (ch, i), 1.0e-6f) << "channel " << ch << " frame " << i;
+}
+
+TEST_P (EncodedFile, DecodesTheOriginalSignalWithinCodecTolerance)
+{
+    const auto& c = GetParam();
+    auto reader = openWithFormat (encoded);
+    ASSERT_NE (reader, nullptr);
+    const auto ours = readAll (*reader);
+
+    // Best alignment of channel 0 over a window in the middle: a gapless
+    // file must need none; the others may start late by the codec's delay.
+    const int window = 4096;
+    const int start = c.numFrames / 2 - window / 2;
+    int bestShift = 0;
+    double bestError = 1.0e30;
+    for (int shift = -4096; shift <= 4096; ++shift)
+    {
+        if (start - shift < 0 || start - shift + window > ours.getNumSamples())
+            continue;
+        const double e = rmsDifference (original.getReadPointer (0, start), ours.getReadPointer (0, start - shift), window);
+        if (e < bestError)
+        {
+            bestError = e;
+            bestShift = shift;
+        }
+    }
+    if (c.gapless)
+    {
+        EXPECT_EQ (bestShift, 0);
+    }
+
+    // Every channel, over everything but the edges, after that alignment.
+    const int margin = 2048;
+    const int first = juce::jmax (margin, bestShift + margin);
+    const int last = juce::jmin (c.numFrames, ours.getNumSamples() + bestShift) - margin;
+    ASSERT_GT (last - first, window);
+    for (int ch = 0; ch < c.numChannels; ++ch)
+    {
+        const double signal = rms (original.getReadPointer (ch, first), last - first);
+        const double error = rmsDifference (original.getReadPointer (ch, first),
+                                            ours.getReadPointer (ch, first - bestShift), last - first);
+        // Lossy coders at these rates keep the error below -20 dB; a swapped
+        // channel or a shifted signal is far above.
+        EXPECT_LT (error, 0.1 * signal) << "channel " << ch;
+    }
+}
+
+TEST_P (EncodedFile, ReadsInAnyOrderAndZeroesPastTheEnd)
+{
+    auto reader = openWithFormat (encoded);
+    ASSERT_NE (reader, nullptr);
+    const auto sequential = readAll (*reader);
+    const int n = sequential.getNumSamples();
+    const int channels = sequential.getNumChannels();
+
+    // Second half first, then the first half: a seek back restarts decoding.
+    juce::AudioBuffer<float> shuffled (channels, n + 500);
+    shuffled.clear();
+    const int half = n / 2 + 17;
+    reader->read (&shuffled, half, n + 500 - half, half, true, true);
+    reader->read (&shuffled, 0, half, 0, true, true);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (shuffled.getSample (ch, i), sequential.getSample (ch, i)) << "channel " << ch << " frame " << i;
+        for (int i = n; i < n + 500; ++i)
+            ASSERT_EQ (shuffled.getSample (ch, i), 0.0f);
+    }
+}
+
+TEST_P (EncodedFile, OpensThroughTheRegisteredFormats)
+{
+    juce::AudioFormatManager manager;
+    registerAudioFormats (manager);
+    std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (encoded));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->getFormatName(), "FFmpeg file");
+
+    // The same file under an upper-case extension.
+    const auto upper = folder.file (juce::String ("UPPER") + juce::String (GetParam().extension).toUpperCase());
+    ASSERT_TRUE (encoded.copyFileTo (upper));
+    std::unique_ptr<juce::AudioFormatReader> upperReader (manager.createReaderFor (upper));
+    ASSERT_NE (upperReader, nullptr);
+    EXPECT_EQ (upperReader->lengthInSamples, reader->lengthInSamples);
+}
+
+TEST_P (EncodedFile, CutInHalfReadsThePartThatIsThere)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (encoded.loadFileAsData (bytes));
+    const auto cut = folder.file (juce::String ("cut") + GetParam().extension);
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+    auto full = openWithFormat (encoded);
+    auto half = openWithFormat (cut);
+    ASSERT_NE (full, nullptr);
+    ASSERT_NE (half, nullptr);
+    EXPECT_GT (half->lengthInSamples, 0);
+    EXPECT_LT (half->lengthInSamples, full->lengthInSamples);
+
+    const auto part = readAll (*half);
+    EXPECT_EQ (part.getNumSamples(), half->lengthInSamples);
+}
+
+INSTANTIATE_TEST_SUITE_P (Encoders, EncodedFile, ::testing::ValuesIn (encodeCases),
+                          [] (const ::testing::TestParamInfo<EncodeCase>& info) { return std::string (info.param.name); });
+
+// Files that hold no decodable audio give no reader.
+class BrokenFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto wav = folder.file ("in.wav");
+        ASSERT_TRUE (testaudio::writeWav (wav, testaudio::makeTones (2, 44100, 44100), 44100));
+        ASSERT_TRUE (testaudio::runCommand ("ffmpeg -nostdin -y -i " + quoted (wav) + " -c:a libmp3lame " + quoted (folder.file ("good.mp3"))));
+        ASSERT_TRUE (testaudio::runCommand ("ffmpeg -nostdin -y -i " + quoted (wav) + " -c:a wmav2 " + quoted (folder.file ("good.wma"))));
+    }
+
+    juce::File prefixOf (const juce::String& source, size_t bytes, const juce::String& name)
+    {
+        juce::MemoryBlock data;
+        folder.file (source).loadFileAsData (data);
+        const auto out = folder.file (name);
+        out.replaceWithData (data.getData(), juce::jmin (bytes, data.getSize()));
+        return out;
+    }
+
+    void expectNoReader (const juce::File& file)
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
+        EXPECT_EQ (openWithFormat (file), nullptr);
+
+        juce::AudioFormatManager manager;
+        registerAudioFormats (manager);
+        std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (file));
+        EXPECT_EQ (reader, nullptr);
+    }
+
+    testaudio::TempFolder folder;
+};
+
+TEST_F (BrokenFile, EmptyFile)
+{
+    const auto empty = folder.file ("empty.mp3");
+    ASSERT_TRUE (empty.create());
+    expectNoReader (empty);
+}
+
+TEST_F (BrokenFile, Garbage)
+{
+    std::mt19937 random (12345);
+    juce::MemoryBlock data (50000);
+    for (size_t i = 0; i < data.getSize(); ++i)
+        data[i] = (char) (random() & 0xff);
+
+    for (const char* name : { "garbage.mp3", "garbage.wma" })
+    {
+        const auto file = folder.file (name);
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+        expectNoReader (file);
+    }
+}
+
+TEST_F (BrokenFile, TextFile)
+{
+    const auto file = folder.file ("notes.mp3");
+    ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("not audio at all\n", 500)));
+    expectNoReader (file);
+}
+
+TEST_F (BrokenFile, TruncatedInsideTheHeaders)
+{
+    for (size_t bytes : { (size_t) 4, (size_t) 16, (size_t) 64, (size_t) 200 })
+    {
+        expectNoReader (prefixOf ("good.mp3", bytes, "short" + juce::String ((int) bytes) + ".mp3"));
+        expectNoReader (prefixOf ("good.wma", bytes, "short" + juce::String ((int) bytes) + ".wma"));
+    }
+}
+
+TEST_F (BrokenFile, StreamIsKeptWhenAskedTo)
+{
+    const auto file = prefixOf ("good.mp3", 16, "keep.mp3");
+    auto stream = file.createInputStream();
+    ASSERT_NE (stream, nullptr);
+
+    FFmpegAudioFormat format;
+    EXPECT_EQ (format.createReaderFor (stream.get(), false), nullptr);
+    // Still ours and still usable.
+    EXPECT_TRUE (stream->setPosition (0));
+    EXPECT_EQ (stream->getTotalLength(), 16);
+}
+
+TEST (FFmpegFormat, TakesMp3AndWmaOnly)
+{
+    FFmpegAudioFormat format;
+    EXPECT_EQ (format.getFileExtensions(), juce::StringArray (".mp3", ".wma"));
+    EXPECT_TRUE (format.canHandleFile (juce::File ("/tmp/a.MP3")));
+    EXPECT_TRUE (format.canHandleFile (juce::File ("/tmp/a.wma")));
+    EXPECT_FALSE (format.canHandleFile (juce::File ("/tmp/a.wav")));
+    EXPECT_EQ (format.createWriterFor (nullptr, 44100.0, 2u, 16, {}, 0), nullptr);
+}
+
+TEST (FFmpegFormat, RegisteredAfterTheBasicFormats)
+{
+    juce::AudioFormatManager manager;
+    registerAudioFormats (manager);
+    juce::StringArray names;
+    for (auto* format : manager)
+        names.add (format->getFormatName());
+
+    ASSERT_GE (names.size(), 3);
+    EXPECT_EQ (names[0], "WAV file");
+    EXPECT_EQ (names[1], "AIFF file");
+    EXPECT_EQ (names[names.size() - 1], "FFmpeg file");
+    EXPECT_EQ (manager.findFormatForFileExtension (".mp3")->getFormatName(), "FFmpeg file");
+}
+
+} // namespace
