@@ -1,0 +1,114 @@
+#pragma once
+
+// The instruction-set copies of the kernel library. One source set is built
+// once per set, each time inside its own namespace, so every family below is
+// declared once and expanded for Avx, Sse41 and Sse3.
+//
+// Conventions of every entry point: constants first, then sources, then the
+// destination, then the count (in-place two-array forms: add(src, srcDst, n)
+// adds src into srcDst); reductions (src, n, outputs[, hint]). Pointers are
+// tested in argument order (-8), then the count (-6), then the family's own
+// shortcuts; errors leave every output untouched. Kernels never throw.
+
+#include <xmmintrin.h>
+
+#include <cstdint>
+
+#include "kernels/vector/cache_size.h"
+#include "kernels/vector/cpu_features.h"
+#include "kernels/vector/kernel_memory.h"
+#include "kernels/vector/kernel_status.h"
+
+// Families with a member in every set.
+//
+// setZero: +0.0 into n floats. The byte count is n * 4 in 32-bit arithmetic,
+//   so n must stay below 2^29; callers keep to that (it is not tested).
+// zeroFill: zero bytes [0, bytes) of dst; unchecked (dst valid, bytes >= 1).
+// thresholdBelow: x replaced by value unless level <= x (NaN x replaced; a
+//   NaN level replaces every element). -0.0 and +0.0 compare equal.
+// thresholdAbove: x replaced by value exactly when x > level (NaN x kept; a
+//   NaN level replaces nothing).
+// mulConst: c == 1 leaves the array untouched (NaN payloads too); c == +-0
+//   writes +0.0 everywhere through setZero, also over infinities and NaNs;
+//   every other c, NaN included, is multiplied (IEEE).
+// div: srcDst[i] / divisor[i] from the reciprocal estimate and one
+//   refinement (last bits may differ from the rounded quotient). A zero
+//   divisor of either sign gives +inf for x > 0, -inf for x < 0, NaN for a
+//   zero or NaN x (not IEEE's signed result) and the warning 6. In Sse41 and
+//   Sse3 every group of 8 (head and tail groups: 4, 2, 1) that holds a zero
+//   divisor is divided exactly; Avx keeps the estimate in the other lanes.
+// sqrt: one Newton step on the reciprocal-square-root estimate in whole
+//   groups (16 floats in the SSE sets, 32 in Avx) of ordinary values, the
+//   exact root elsewhere; a negative element (ordered x < 0; -0.0 is not)
+//   gives NaN and the warning 3. MXCSR: the caller's control bits and its
+//   invalid and divide-by-zero flags come back; the denormal, overflow,
+//   underflow and inexact flags keep their end-of-call values.
+// abs: clears every sign bit (NaN payloads kept).
+// maxElementwise: srcDst[i] = src[i] > srcDst[i] ? src[i] : srcDst[i]; a NaN
+//   in src changes nothing, a NaN in srcDst stays, equal zeros keep srcDst.
+// mean: hint 1 blocked single-precision partial sums with double totals,
+//   any other hint double summation; the sum is rounded to float before the
+//   division in double.
+// stdDev (n >= 2): sample deviation from the sum and the sum of squares.
+// maxIndex/minIndex: extremum and its first position; outIndex may be null.
+// normL2: square root of the single-precision sum of squares in 8 lanes.
+#define SIMDKERNELS_DECLARE_ALL_SET_FAMILIES                                          \
+    KernelStatus setZero(float* dst, int32_t n);                                     \
+    void* zeroFill(void* dst, int32_t bytes);                                        \
+    KernelStatus thresholdBelow(float* srcDst, int32_t n, float level, float value); \
+    KernelStatus thresholdAbove(float* srcDst, int32_t n, float level, float value); \
+    KernelStatus mulConst(float c, float* srcDst, int32_t n);                        \
+    KernelStatus div(const float* divisor, float* srcDst, int32_t n);                \
+    KernelStatus sqrt(float* srcDst, int32_t n);                                     \
+    KernelStatus abs(float* srcDst, int32_t n);                                      \
+    KernelStatus maxElementwise(const float* src, float* srcDst, int32_t n);         \
+    KernelStatus mean(const float* src, int32_t n, float* out, int32_t hint);        \
+    KernelStatus stdDev(const float* src, int32_t n, float* out, int32_t hint);      \
+    KernelStatus maxIndex(const float* src, int32_t n, float* outMax, int32_t* outIndex); \
+    KernelStatus minIndex(const float* src, int32_t n, float* outMin, int32_t* outIndex); \
+    KernelStatus normL2(const float* src, int32_t n, float* out);
+
+// Families without an Sse3 member: the SSE3 and SSE2 levels bind the Sse41
+// members, which are built for SSE3.
+//
+// addConst: c == +-0 leaves the array untouched (so -0.0 stays -0.0); every
+//   other c, NaN included, is added (IEEE).
+// add, sub, mul: srcDst[i] = srcDst[i] op src[i] (IEEE).
+// mulAcc: srcDst[i] = a[i] * b[i] + srcDst[i], product rounded first (never
+//   fused).
+#define SIMDKERNELS_DECLARE_NOT_SSE3_FAMILIES                         \
+    KernelStatus addConst(float c, float* srcDst, int32_t n);         \
+    KernelStatus add(const float* src, float* srcDst, int32_t n);     \
+    KernelStatus sub(const float* src, float* srcDst, int32_t n);     \
+    KernelStatus mul(const float* src, float* srcDst, int32_t n);     \
+    KernelStatus mulAcc(const float* a, const float* b, float* srcDst, int32_t n);
+
+namespace SimdKernels {
+
+namespace Avx {
+SIMDKERNELS_DECLARE_ALL_SET_FAMILIES
+SIMDKERNELS_DECLARE_NOT_SSE3_FAMILIES
+// Fill with non-temporal stores for ranges above 2 MB that also exceed the
+// largest cache (getMaxCacheSize); else zeroFill. Unchecked.
+void* zeroFillStreaming(void* dst, int32_t bytes);
+// Unchecked copies of non-overlapping ranges (bytes >= 1): 32-byte vector
+// moves, and string moves for large counts.
+void* copyBytes(const void* src, void* dst, int32_t bytes);
+void copyBytesLarge(const void* src, void* dst, int32_t bytes);
+} // namespace Avx
+
+namespace Sse41 {
+SIMDKERNELS_DECLARE_ALL_SET_FAMILIES
+SIMDKERNELS_DECLARE_NOT_SSE3_FAMILIES
+// Division lane step of the division kernel (estimate, or exact lane by
+// lane when a divisor is zero); sets *zeroFlag on its exact path when it
+// meets a zero or NaN divisor. Checks nothing.
+__m128 divLanes(__m128 divisor, __m128 dividend, int32_t* zeroFlag);
+} // namespace Sse41
+
+namespace Sse3 {
+SIMDKERNELS_DECLARE_ALL_SET_FAMILIES
+__m128 divLanes(__m128 divisor, __m128 dividend, int32_t* zeroFlag);
+} // namespace Sse3
+
+} // namespace SimdKernels
