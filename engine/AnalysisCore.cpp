@@ -1,0 +1,85 @@
+#include "engine/AnalysisCore.h"
+
+#include <cmath>
+
+#include "engine/features/SimpleChroma.h"
+#include "engine/vectorops/VectorOps.h"
+
+namespace varnel {
+
+namespace {
+
+void clear(Vector<float>& v)
+{
+    if (v.data != nullptr && v.count > 0)
+        vectorOps.setZero(v.data, v.count);
+}
+
+} // namespace
+
+AnalysisCore::AnalysisCore(float fInputSampleRate, int iMaximumNumberOfInputFrames)
+    : maxInputFrames(iMaximumNumberOfInputFrames),
+      pitchExtraction(),
+      binFrequencies(pitchExtraction.getNumBins()),
+      framePitch(pitchExtraction.getNumBins()),
+      pitchSum(pitchExtraction.getNumBins()),
+      normalizedPitchSum(pitchExtraction.getNumBins()),
+      framer(),
+      frame(pitchExtraction.getFrameSize()),
+      hopSize(512),
+      silenceThreshold(std::pow(2.0f, -15.0f)),
+      resampler(fInputSampleRate, pitchExtraction.getSampleRate(), maxInputFrames),
+      resampledBlock(resampler.getMaxOutputFrames()),
+      tuningEstimator(pitchExtraction.getMinFrequency(), pitchExtraction.getBinsPerSemitone(),
+                      pitchExtraction.getNumBins())
+{
+    initVectorOps(kVectorOpsBest);
+    pitchExtraction.getBinFrequencies(binFrequencies);
+    // Half a frame of zeros first: the first frame is centred on the stream's
+    // first sample.
+    const int32_t frameSize = pitchExtraction.getFrameSize();
+    framer.init(1, frameSize, frameSize / 2, true);
+}
+
+void AnalysisCore::process(const Vector<float>::Section& block)
+{
+    const int32_t n = resampler.process(block, resampledBlock);
+    float* channels[1] = {resampledBlock.data};
+    framer.setInput(channels, n);
+    float* frameChannels[1] = {frame.data};
+    while (framer.read(frameChannels, frame.count)) {
+        framer.advance(hopSize);
+        float rms = 0.0f;
+        vectorOps.rms(frame.data, &rms, frame.count);
+        // A NaN rms is analysed: the comparison fails.
+        if (silenceThreshold > rms)
+            continue;
+        pitchExtraction.process(frame, framePitch);
+        vectorOps.add(pitchSum.data, framePitch.data, pitchSum.count);
+        if (framePitch.sum() != 0.0f)
+            framePitch.normalizeL1();
+        vectorOps.add(normalizedPitchSum.data, framePitch.data, normalizedPitchSum.count);
+    }
+    // After this the framer holds no pointer into resampledBlock.
+    framer.flush();
+}
+
+float AnalysisCore::computeTuningAndChroma(Vector<float>& chroma) const
+{
+    const float tuning = tuningEstimator.estimate(pitchSum);
+    SimpleChroma folding(binFrequencies, tuning);
+    folding.process(normalizedPitchSum);
+    folding.getResult(chroma);
+    if (chroma.sum() != 0.0f)
+        chroma.normalizeL1();
+    return tuning;
+}
+
+void AnalysisCore::reset()
+{
+    clear(normalizedPitchSum);
+    clear(pitchSum);
+    clear(framePitch);
+}
+
+} // namespace varnel

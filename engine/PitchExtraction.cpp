@@ -1,0 +1,83 @@
+#include "engine/PitchExtraction.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/vectorops/VectorOps.h"
+
+namespace varnel {
+
+namespace {
+
+void copyPrefix(Vector<float>& to, const Vector<float>& from)
+{
+    if (to.count > 0)
+        std::memcpy(to.data, from.data, sizeof(float) * static_cast<size_t>(to.count));
+}
+
+} // namespace
+
+PitchExtraction::PitchExtraction() : sampleRate(11025.0f), frameSize(4096)
+{
+    initVectorOps(kVectorOpsBest);
+
+    // One semitone below A0 (27.5 Hz), on the 440 Hz grid.
+    const float minFrequency = std::pow(2.0f, -49.0f / 12.0f) * 440.0f;
+    LogFreqSpectrum::Params spectrumParams;
+    spectrumParams.sampleRate = sampleRate;
+    spectrumParams.minFrequency = minFrequency;
+    spectrumParams.octaves = 64.0f / 9.0f;
+    spectrumParams.binsPerSemitone = 3;
+    spectrumParams.fftSize = frameSize;
+    // Without its FFT the front end could not run at all.
+    if (!logFreqSpectrum.init(spectrumParams))
+        throw std::bad_alloc();
+
+    const int32_t binCount = spectrumParams.binCount();
+    binsPerSemitone = spectrumParams.binsPerSemitone;
+    spectrumBins.resize(binCount);
+    whitening.init(binCount, 0.5f, binsPerSemitone);
+
+    IterativeHSS::Params salienceParams(minFrequency, binsPerSemitone, binCount);
+    salienceParams.maxIterations = 30;
+    salienceParams.harmonicWeight = inverseSquareHarmonicWeight;
+    salienceParams.harmonicAttenuation = inverseSquareHarmonicAttenuation;
+    harmonicSalience.init(salienceParams);
+
+    binFrequencies.resize(binCount);
+    for (int32_t i = 0; i < binCount; ++i)
+        binFrequencies.data[i] = salienceParams.binFrequency(i);
+
+    pitchSalience.resize(binCount);
+    residual.resize(binCount);
+    binWindow.resize(binCount);
+    const float span = static_cast<float>(binCount + 1);
+    for (int32_t i = 0; i < binCount; ++i)
+        binWindow.data[i] =
+            (1.0f - std::cos((6.2831855f * static_cast<float>(i + 1)) / span)) * 0.5f;
+}
+
+PitchExtraction::~PitchExtraction() = default;
+
+bool PitchExtraction::process(const Vector<float>& frame, Vector<float>& out)
+{
+    logFreqSpectrum.process(spectrumBins, frame);
+    // An all-zero spectrum has no level to normalise by.
+    if (spectrumBins.sum() > 0.0f)
+        whitening.process(spectrumBins, spectrumBins, 1e-4f, false);
+    harmonicSalience.process(spectrumBins);
+    harmonicSalience.getResult(pitchSalience);
+    harmonicSalience.getResidual(residual);
+    vectorOps.add(pitchSalience.data, residual.data, pitchSalience.count);
+    vectorOps.mul(pitchSalience.data, binWindow.data, pitchSalience.count);
+    copyPrefix(out, pitchSalience);
+    return true;
+}
+
+void PitchExtraction::getBinFrequencies(Vector<float>& out) const
+{
+    copyPrefix(out, binFrequencies);
+}
+
+} // namespace varnel

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Vector.h"
+#include "engine/features/CvrlFeatureBase.h"
+
+namespace varnel {
+
+// Weight or kept share of harmonic h (h = 0 is the fundamental).
+using HarmonicFunction = float (*)(int32_t h);
+
+// 1 / (h + 1).
+float defaultHarmonicWeight(int32_t h);
+// 0.5.
+float defaultHarmonicAttenuation(int32_t h);
+// 1 / (h + 1)^2.
+float inverseSquareHarmonicWeight(int32_t h);
+// 1 - 1 / (h + 1)^2: the fundamental is removed whole.
+float inverseSquareHarmonicAttenuation(int32_t h);
+
+// Pitch salience by iterative harmonic summation on a log-frequency spectrum:
+// each iteration credits the best candidate with a share of the energy at its
+// harmonics and removes that share from the spectrum.
+class IterativeHSS : public CvrlFeatureBase {
+public:
+    struct Params {
+        Params(float fMinFrequency, int32_t iBinsPerSemitone, int32_t iBinCount);
+
+        // Centre in Hz of bin i of the input axis.
+        float binFrequency(int32_t i) const;
+
+        float minFrequency;
+        int32_t binsPerSemitone;
+        int32_t binCount;
+        float minPitch;
+        float maxPitch;
+        float maxHarmonicFrequency;
+        int32_t harmonicCount;
+        float stopRatio;
+        int32_t maxIterations;
+        HarmonicFunction harmonicWeight;
+        HarmonicFunction harmonicAttenuation;
+    };
+
+    IterativeHSS();
+    ~IterativeHSS() override;
+
+    // 0, or 3 for an invalid record (nothing changed then).
+    int32_t init(const Params& p);
+    int32_t process(const Vector<float>& in) override;
+    int32_t getResult(Vector<float>& out) override;
+    int32_t getResidual(Vector<float>& out);
+
+    int32_t getMinCandidateBin() const { return minCandidateBin; }
+    int32_t getMaxCandidateBin() const { return maxCandidateBin; }
+    int32_t getHarmonicLimitBin() const { return harmonicLimitBin; }
+    const Vector<int>& getOffsets() const { return offsets; }
+    const Vector<int>& getHarmonicsPerBin() const { return harmonicsPerBin; }
+
+private:
+    void computeSalience();
+
+    Params params;
+    int32_t minCandidateBin = 0;
+    int32_t maxCandidateBin = -1;
+    int32_t harmonicLimitBin = -1;
+    Vector<float> residual;
+    Vector<float> salience;
+    Vector<float> pitch;
+    Vector<float> weights;
+    Vector<int> offsets;
+    Vector<float> attenuations;
+    Vector<int> harmonicsPerBin;
+    // One past the last candidate that uses harmonic h; the candidates that
+    // use it form a run from minCandidateBin, since the count of harmonics
+    // that fit never grows with the bin.
+    Vector<int> candidateEnd;
+};
+
+} // namespace varnel

@@ -1,0 +1,106 @@
+#include "engine/features/SpectralWhitening.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "engine/vectorops/VectorOps.h"
+
+namespace varnel {
+
+namespace {
+
+// Strict test, so NaN values stay.
+void replaceBelow(float* a, float level, float value, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (level > a[i])
+            a[i] = value;
+}
+
+} // namespace
+
+SpectralWhitening::SpectralWhitening()
+{
+    initVectorOps(kVectorOpsBest);
+}
+
+SpectralWhitening::~SpectralWhitening() = default;
+
+bool SpectralWhitening::init(int32_t iCount, float fWidthOctaves, int32_t iBinsPerSemitone)
+{
+    const float w = fWidthOctaves * 12.0f * static_cast<float>(iBinsPerSemitone);
+    halfWidth = static_cast<int32_t>(w * 0.5f + 0.5f);
+    windowLength = 2 * halfWidth + 1;
+    // The period is the width, not the length, so both ends stay above 0.
+    window.resize(windowLength);
+    for (int32_t i = 0; i < windowLength; ++i)
+        window.data[i] =
+            std::cos((static_cast<float>(i - halfWidth) * 6.2831855f) / w) * 0.46f + 0.54f;
+    windowSum = window.sum();
+    count = iCount;
+    mean.resize(count);
+    deviation.resize(count);
+    scratch.resize(count);
+    return true;
+}
+
+void SpectralWhitening::smooth(float* y, const float* x) const
+{
+    const int32_t h = halfWidth;
+    const int32_t n = count;
+    const float* wd = window.data;
+    for (int32_t i = 0; i < h; ++i) {
+        const int32_t hi = std::min(i + h, n - 1);
+        const int32_t len = hi + 1;
+        vectorOps.dot(x, wd + (windowLength - len), &y[i], len);
+    }
+    for (int32_t j = h; j < n - h; ++j)
+        vectorOps.dot(x + (j - h), wd, &y[j], windowLength);
+    for (int32_t k = n - h; k < n; ++k) {
+        const int32_t lo = std::max(k - h, 0);
+        const int32_t hi = std::min(k + h, n - 1);
+        vectorOps.dot(x + lo, wd, &y[k], hi - lo + 1);
+    }
+    vectorOps.mulConst(y, 1.0f / windowSum, n);
+}
+
+void SpectralWhitening::computeStatistics(const Vector<float>& in)
+{
+    const int32_t n = count;
+    const int32_t h = halfWidth;
+    smooth(mean.data, in.data);
+    std::memcpy(scratch.data, in.data, sizeof(float) * static_cast<size_t>(n));
+    vectorOps.sub(scratch.data, mean.data, n);
+    vectorOps.mul(scratch.data, scratch.data, n);
+    smooth(deviation.data, scratch.data);
+    replaceBelow(deviation.data, FLT_MIN, 0.0f, n);
+    vectorOps.sqrt(deviation.data, n);
+    replaceBelow(deviation.data, FLT_MIN, FLT_MIN, n);
+    // The edge bins take the values of the first bin with a full window at
+    // the start and of bin n - h at the end.
+    for (int32_t i = 0; i < h; ++i) {
+        mean.data[i] = mean.data[h];
+        deviation.data[i] = deviation.data[h];
+        mean.data[n - 1 - i] = mean.data[n - h];
+        deviation.data[n - 1 - i] = deviation.data[n - h];
+    }
+}
+
+void SpectralWhitening::process(Vector<float>& out, const Vector<float>& in, float fThreshold,
+                                bool bSubtractDeviation)
+{
+    const int32_t n = count;
+    computeStatistics(in);
+    if (out.data != in.data)
+        std::memcpy(out.data, in.data, sizeof(float) * static_cast<size_t>(out.count));
+    vectorOps.sub(out.data, mean.data, n);
+    if (bSubtractDeviation)
+        vectorOps.sub(out.data, deviation.data, n);
+    replaceBelow(out.data, fThreshold, 0.0f, n);
+    // Every deviation is at least FLT_MIN, so nothing divides by zero.
+    vectorOps.div(out.data, deviation.data, n);
+}
+
+} // namespace varnel
