@@ -1,0 +1,518 @@
+#include "engine/resample/CResample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/vectorops/EngineMemory.h"
+#include "engine/vectorops/VectorOps.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr float kPi = 3.14159274f;
+constexpr int32_t kFractionBits = 15;
+constexpr int64_t kFractionMask = (int64_t{1} << kFractionBits) - 1;
+constexpr double kTimeScale = 32768.0;
+
+float besselI0(float x)
+{
+    float sum = 1.0f;
+    float term = 1.0f;
+    int32_t k = 1;
+    do {
+        const float a = (x / 2.0f) / static_cast<float>(k);
+        term = term * (a * a);
+        ++k;
+        sum = sum + term;
+    } while (static_cast<double>(term) >= static_cast<double>(sum) * 1e-21);
+    return sum;
+}
+
+// One channel's outputs. Taps supplies the wing term and the output value,
+// so that the float and the Q15 variants walk the table in the same way.
+// time is in input frames from x; each output advances it by dt.
+template <typename Taps>
+int32_t filterOutputs(const Taps& taps, const typename Taps::Sample* x,
+                      typename Taps::Sample* y, int32_t stride, int32_t count, double& time,
+                      double dt, int32_t step, int32_t tableLength, float g)
+{
+    const int64_t limit = int64_t{tableLength} * 128;
+    for (int32_t k = 0; k < count; ++k) {
+        const int64_t r = static_cast<int64_t>(time * kTimeScale);
+        const int64_t n = r >> kFractionBits;
+        const int64_t ph = r & kFractionMask;
+        const int64_t phr = (-r) & kFractionMask;
+
+        typename Taps::Sum left = 0;
+        int64_t i = n;
+        for (int64_t h = (ph * step) >> kFractionBits; h < limit; h += step, --i)
+            left += taps.term(h, x[i * stride]);
+
+        // The centre tap belongs to the left wing when the time is on a frame.
+        typename Taps::Sum right = 0;
+        i = n + 1;
+        for (int64_t h = ((phr * step) >> kFractionBits) + (phr == 0 ? step : 0);
+             h < limit - 128; h += step, ++i)
+            right += taps.term(h, x[i * stride]);
+
+        *y = taps.output(left, right, g);
+        y += stride;
+        time = time + dt;
+    }
+    return count;
+}
+
+struct FloatTaps {
+    using Sample = float;
+    using Sum = float;
+    const float* table;
+    const float* diff;
+
+    float term(int64_t h, float sample) const
+    {
+        const int64_t j = h >> 7;
+        const float coefficient = static_cast<float>(h & 127) * 0.0078125f * diff[j] + table[j];
+        return coefficient * sample;
+    }
+    float output(float left, float right, float g) const { return (right + left) * g; }
+};
+
+// 64-bit terms; each wing's sum is kept to 32 bits and the result to 16 bits,
+// both by wrapping.
+struct Q15Taps {
+    using Sample = int16_t;
+    using Sum = int64_t;
+    const int16_t* table;
+    const int16_t* diff;
+
+    int64_t term(int64_t h, int16_t sample) const
+    {
+        const int64_t j = h >> 7;
+        const int64_t coefficient = ((int64_t{diff[j]} * (h & 127)) >> 7) + table[j];
+        return (coefficient * sample) >> 8;
+    }
+    int16_t output(int64_t left, int64_t right, float g) const
+    {
+        const int64_t sum = int64_t{static_cast<int32_t>(left)} + static_cast<int32_t>(right);
+        const int64_t scaled = ((sum >> 7) * static_cast<int64_t>(g * 32768.0f)) >> 15;
+        return static_cast<int16_t>(static_cast<uint16_t>(scaled & 0xFFFF));
+    }
+};
+
+} // namespace
+
+// ---- CResampleBase -------------------------------------------------------
+
+void* CResampleBase::operator new(size_t bytes)
+{
+    return engineAlloc(bytes, 8);
+}
+
+void CResampleBase::operator delete(void* block)
+{
+    engineFree(block);
+}
+
+CResampleBase::CResampleBase(int32_t quality, int32_t maxInputFrames, int32_t channelCount,
+                             int32_t bytesPerSample, bool inDouble)
+    : tableLength(quality * 256),
+      offset(2 * (quality + 1)),
+      position(2 * (quality + 1)),
+      readPosition(2 * (quality + 1)),
+      outputFrames(0),
+      tableStep(0),
+      entriesPerCrossing(256),
+      pending(0),
+      halfWidth(quality + 1),
+      shift(0),
+      // Wide enough for a filter of (quality + 1) * 1000 frames, a ratio of
+      // about 1 / 1000; the history written before index 0 caps it near 1 / 501.
+      reserve(static_cast<int32_t>(int64_t{channelCount} * ((quality + 1) * 1000 + 1))),
+      channels(0),
+      span(static_cast<int32_t>(int64_t{channelCount} *
+                                (int64_t{maxInputFrames} + 1002 * quality + 1003))),
+      first(true),
+      cutoff(static_cast<float>(0.9 + quality * 0.025 * 0.03125)),
+      beta(9.0f),
+      gain(0.99f),
+      time(2.0 * (quality + 1)),
+      buffer(nullptr),
+      working(nullptr),
+      maxFrames(maxInputFrames),
+      maxChannels(channelCount),
+      sampleBytes(bytesPerSample),
+      doubleSteps(inDouble)
+{
+}
+
+float CResampleBase::sinc(float x) const
+{
+    if (x == 0.0f)
+        return 1.0f;
+    return std::sin(kPi * x * cutoff) / (kPi * x);
+}
+
+float CResampleBase::kaiserWindow(int32_t i, int32_t length) const
+{
+    const float r = (1.0f / static_cast<float>(length - 1)) * static_cast<float>(i);
+    return besselI0(beta * std::sqrt(1.0f - r * r)) * (1.0f / besselI0(beta));
+}
+
+int32_t CResampleBase::reset()
+{
+    if (buffer != nullptr)
+        std::memset(buffer, 0, static_cast<size_t>(reserve + span) * sampleBytes);
+    working = static_cast<unsigned char*>(buffer) + static_cast<size_t>(reserve) * sampleBytes;
+    shift = 0;
+    pending = 0;
+    offset = position = readPosition = 2 * halfWidth;
+    time = 2.0 * halfWidth;
+    outputFrames = 0;
+    first = true;
+    return 0;
+}
+
+unsigned char* CResampleBase::frameAt(int32_t frame) const
+{
+    return static_cast<unsigned char*>(working) +
+           static_cast<ptrdiff_t>(frame) * channels * sampleBytes;
+}
+
+bool CResampleBase::fits(int32_t channelCount, int32_t frames) const
+{
+    return frames <= maxFrames && channelCount <= maxChannels;
+}
+
+int32_t CResampleBase::widthFor(float factor) const
+{
+    if (doubleSteps)
+        return static_cast<int32_t>(std::max(1.0, 1.0 / static_cast<double>(factor)) * halfWidth +
+                                    1.0);
+    return static_cast<int32_t>(std::max(1.0f, 1.0f / factor) * static_cast<float>(halfWidth) +
+                                1.0f);
+}
+
+int32_t CResampleBase::tableStepFor(float factor)
+{
+    const float stretched = std::min(256.0f, factor * 256.0f) * 128.0f;
+    return static_cast<int32_t>(std::trunc(static_cast<double>(stretched) + 0.5));
+}
+
+int32_t CResampleBase::outputCount(int32_t inputFrames, float factor)
+{
+    if (factor >= 1.0f) {
+        const long n = std::lrint(static_cast<float>(inputFrames) * factor * 100.0f);
+        return n <= 0 ? 0 : static_cast<int32_t>((n + 99) / 100);
+    }
+    if (inputFrames <= 0)
+        return 0;
+    const float dts = 1.0f / factor;
+    const long end = static_cast<long>(inputFrames) * 100;
+    int32_t count = 1;
+    while (std::lrint(static_cast<float>(count) * dts * 100.0f) < end)
+        ++count;
+    return count;
+}
+
+bool CResampleBase::beginBlock(const void* src, float inRate, float outRate,
+                               int32_t channelCount, int32_t frames, Block& block)
+{
+    // A block larger than the buffers were made for would overrun them.
+    if (!fits(channelCount, frames))
+        return false;
+
+    const float factor = outRate / inRate;
+    channels = channelCount;
+
+    // A wider filter needs more history: it grows before index 0, so every
+    // position already held keeps its place.
+    const int32_t wanted = widthFor(factor);
+    if (wanted > offset) {
+        const int32_t d = wanted - offset;
+        offset = wanted;
+        position += d;
+        readPosition += d;
+        time += d;
+        working = frameAt(-d);
+        shift += d * channelCount;
+    }
+
+    block.factor = factor;
+    block.gain = factor < 1.0f ? gain * factor : gain;
+
+    const size_t samples = static_cast<size_t>(frames) * channelCount;
+    if (samples > 0)
+        std::memcpy(frameAt(position + pending), src, samples * sampleBytes);
+
+    int32_t advance = pending + frames;
+    if (first) {
+        advance -= offset;
+        // Until offset frames have arrived, the filter's look-ahead is not
+        // there yet: keep them as history and start with the block that
+        // completes it, as if all had come at once.
+        if (advance < 0) {
+            pending += frames;
+            outputFrames = 0;
+            return false;
+        }
+        first = false;
+    }
+    pending = position + pending + frames;
+    block.frames = advance;
+    return true;
+}
+
+int32_t CResampleBase::finishBlock(const Block& block, int32_t count)
+{
+    const int32_t advance = block.frames;
+    readPosition += advance;
+    pending = pending - advance - 2 * offset;
+    time = time - advance;
+
+    const int32_t creep = static_cast<int32_t>(time - offset);
+    if (creep != 0) {
+        readPosition += creep;
+        time -= creep;
+    }
+
+    // Keep offset frames before the read time and everything after it.
+    const int32_t tail = 3 * offset + pending + advance - readPosition;
+    const int32_t kept = tail + offset;
+    if (kept > 0)
+        std::memmove(frameAt(-offset), frameAt(readPosition - 2 * offset),
+                     static_cast<size_t>(kept) * channels * sampleBytes);
+
+    position = 3 * offset - readPosition + advance;
+    readPosition = offset;
+    outputFrames = count;
+    return count;
+}
+
+int32_t CResampleBase::outputFramesFor(int32_t frames, float inRate, float outRate) const
+{
+    // process refuses such a block.
+    if (frames > maxFrames)
+        return 0;
+    const float factor = outRate / inRate;
+    int32_t n = pending + frames;
+    if (first)
+        n -= std::max(offset, widthFor(factor));
+    return outputCount(n, factor);
+}
+
+void CResampleBase::preloadSamples(const void* src, int32_t channelCount, int32_t frames)
+{
+    channels = channelCount;
+    const size_t samples = static_cast<size_t>(frames) * channelCount;
+    if (samples > 0)
+        std::memcpy(working, src, samples * sampleBytes);
+    position = frames;
+}
+
+// ---- CResampleTyped ------------------------------------------------------
+
+namespace {
+
+template <typename Sample>
+struct TapsFor;
+template <>
+struct TapsFor<float> {
+    using Type = FloatTaps;
+};
+template <>
+struct TapsFor<int16_t> {
+    using Type = Q15Taps;
+};
+
+} // namespace
+
+template <typename Sample>
+int32_t CResampleTyped<Sample>::filterChannel(const Sample* x, Sample* y, float factor, double& t,
+                                              int32_t frames, float g)
+{
+    tableStep = tableStepFor(factor);
+    const double dt = doubleSteps ? 1.0 / static_cast<double>(factor)
+                               : static_cast<double>(1.0f / factor);
+    return filterOutputs(typename TapsFor<Sample>::Type{filterTable, diffTable}, x, y, channels,
+                         outputCount(frames, factor), t, dt, tableStep, tableLength, g);
+}
+
+template <typename Sample>
+int32_t CResampleTyped<Sample>::process(const void* src, void* dst, float inRate, float outRate,
+                                        int32_t channelCount, int32_t frames)
+{
+    return convertBlock<Sample>(src, dst, inRate, outRate, channelCount, frames,
+                                [this](const Sample* x, Sample* y, const Block& block) {
+                                    return filterChannel(x, y, block.factor, time, block.frames,
+                                                         block.gain);
+                                });
+}
+
+template <typename Sample>
+void CResampleTyped<Sample>::preload(const void* src, int32_t channelCount, int32_t frames)
+{
+    preloadSamples(src, channelCount, frames);
+}
+
+template <typename Sample>
+int32_t CResampleTyped<Sample>::calcOutputFrames(int32_t frames, float inRate, float outRate)
+{
+    return outputFramesFor(frames, inRate, outRate);
+}
+
+template class CResampleTyped<float>;
+template class CResampleTyped<int16_t>;
+
+// ---- CResampleFloat ------------------------------------------------------
+
+CResampleFloat::CResampleFloat(int32_t quality, int32_t maxInputFrames, int32_t channelCount)
+    : CResampleTyped<float>(quality, maxInputFrames, channelCount, sizeof(float), false)
+{
+}
+
+CResampleFloat::~CResampleFloat()
+{
+    freeBuffers();
+}
+
+int32_t CResampleFloat::init()
+{
+    const int32_t samples = reserve + span;
+    float* samplesBuffer = vectorOps.alloc(samples);
+    buffer = samplesBuffer;
+    vectorOps.setZero(samplesBuffer, samples);
+    working = samplesBuffer + reserve;
+    filterTable = static_cast<float*>(engineAlloc(sizeof(float) * tableLength, 8));
+    diffTable = static_cast<float*>(engineAlloc(sizeof(float) * tableLength, 8));
+    buildFilter(tableLength);
+    return kStatusOk;
+}
+
+void CResampleFloat::freeBuffers()
+{
+    float* samplesBuffer = static_cast<float*>(buffer);
+    vectorOps.free(&samplesBuffer);
+    buffer = nullptr;
+    working = nullptr;
+    engineFree(filterTable);
+    filterTable = nullptr;
+    engineFree(diffTable);
+    diffTable = nullptr;
+}
+
+int32_t CResampleFloat::buildFilter(int32_t length)
+{
+    filterTable[0] = cutoff;
+    for (int32_t i = 1; i < length; ++i) {
+        filterTable[i] = kaiserWindow(i, length) *
+                         sinc(static_cast<float>(i) / static_cast<float>(entriesPerCrossing));
+        diffTable[i - 1] = filterTable[i] - filterTable[i - 1];
+    }
+    diffTable[length - 1] = 0.0f;
+    return 0;
+}
+
+// ---- CResampleInt --------------------------------------------------------
+
+CResampleInt::CResampleInt(int32_t quality, int32_t maxInputFrames, int32_t channelCount)
+    : CResampleTyped<int16_t>(quality, maxInputFrames, channelCount, sizeof(int16_t), true)
+{
+}
+
+CResampleInt::~CResampleInt()
+{
+    freeBuffers();
+}
+
+int32_t CResampleInt::init()
+{
+    const size_t bytes = static_cast<size_t>(reserve + span) * sizeof(int16_t);
+    buffer = engineAlloc(bytes, 8);
+    std::memset(buffer, 0, bytes);
+    working = static_cast<int16_t*>(buffer) + reserve;
+    filterTable = static_cast<int16_t*>(engineAlloc(sizeof(int16_t) * tableLength, 8));
+    diffTable = static_cast<int16_t*>(engineAlloc(sizeof(int16_t) * tableLength, 8));
+    buildFilter(tableLength);
+    return kStatusOk;
+}
+
+void CResampleInt::freeBuffers()
+{
+    engineFree(buffer);
+    buffer = nullptr;
+    working = nullptr;
+    engineFree(filterTable);
+    filterTable = nullptr;
+    engineFree(diffTable);
+    diffTable = nullptr;
+}
+
+int32_t CResampleInt::buildFilter(int32_t length)
+{
+    filterTable[0] = static_cast<int16_t>(static_cast<int32_t>(cutoff * 32767.0f));
+    for (int32_t i = 1; i < length; ++i) {
+        const float s = sinc(static_cast<float>(i) / static_cast<float>(entriesPerCrossing));
+        filterTable[i] = static_cast<int16_t>(std::lrint(kaiserWindow(i, length) * (s * 32767.0f)));
+        diffTable[i - 1] = static_cast<int16_t>(filterTable[i] - filterTable[i - 1]);
+    }
+    diffTable[length - 1] = 0;
+    return 0;
+}
+
+// ---- handle functions ----------------------------------------------------
+
+int32_t resampleCreate(CResampleBase** handle, int32_t quality, int32_t maxInputFrames,
+                       int32_t channels, int32_t sampleType, int32_t /*flag*/)
+{
+    if (quality < 1 || quality > 120)
+        return kStatusInvalidArgument;
+    initVectorOps(kVectorOpsBest);
+
+    CResampleBase* converter = nullptr;
+    switch (sampleType) {
+    case kResampleFloat:
+        converter = new CResampleFloat(quality, maxInputFrames, channels);
+        break;
+    case kResampleInt16:
+        converter = new CResampleInt(quality, maxInputFrames, channels);
+        break;
+    default:
+        *handle = nullptr;
+        return kStatusInvalidArgument;
+    }
+
+    int32_t status = kStatusOk;
+    try {
+        status = converter->init();
+    } catch (...) {
+        delete converter;
+        throw;
+    }
+    if (status != kStatusOk) {
+        delete converter;
+        *handle = nullptr;
+        return status;
+    }
+    *handle = converter;
+    return kStatusOk;
+}
+
+int32_t resampleProcess(CResampleBase* handle, const void* src, void* dst, float inRate,
+                        float outRate, int32_t channels, int32_t frames)
+{
+    return handle->process(src, dst, inRate, outRate, channels, frames);
+}
+
+int32_t resampleDestroy(CResampleBase** handle)
+{
+    if (handle != nullptr && *handle != nullptr) {
+        delete *handle;
+        *handle = nullptr;
+    }
+    return kStatusOk;
+}
+
+} // namespace varnel

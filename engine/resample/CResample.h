@@ -1,0 +1,178 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/ComponentStatus.h"
+
+namespace varnel {
+
+// Streaming sample-rate converter by bandlimited interpolation: one wing of a
+// Kaiser-windowed sinc in a table of 256 entries per zero crossing, read at
+// any fractional position by linear interpolation, with a time register of 15
+// fractional bits. Samples are interleaved.
+//
+// The number of outputs of a block depends only on the block's frame count
+// and the ratio, not on the fraction of the read time. With blocks of 64
+// frames or more this costs nothing; with much smaller blocks at a
+// non-integer ratio a block can make an output whose right wing reaches a
+// frame that has not been received yet (it reads what the buffer holds there).
+//
+// Limits the caller keeps: the ratio outRate / inRate finite and at least
+// about 1 / 501 (the history of a wider filter would be written before the
+// buffer), rates neither NaN nor infinite, and dst with room for the count
+// that calcOutputFrames gives. A block with more frames or channels than the
+// converter was made for is refused: process returns 0 and touches nothing.
+class CResampleBase {
+public:
+    // Converts one block; returns the number of output frames written to dst.
+    virtual int32_t process(const void* src, void* dst, float inRate, float outRate,
+                            int32_t channels, int32_t frames) = 0;
+    // Back to the state after init, without reallocating.
+    virtual int32_t reset();
+    // Fills the start of the history with samples.
+    virtual void preload(const void* src, int32_t channels, int32_t frames) = 0;
+    // What process would return for such a block now; changes nothing.
+    virtual int32_t calcOutputFrames(int32_t frames, float inRate, float outRate) = 0;
+    virtual int32_t init() = 0;
+    virtual void freeBuffers() = 0;
+    virtual ~CResampleBase() = default;
+    virtual int32_t buildFilter(int32_t length) = 0;
+
+    // Converters live in engine memory.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* block);
+
+    CResampleBase(const CResampleBase&) = delete;
+    CResampleBase& operator=(const CResampleBase&) = delete;
+
+protected:
+    // doubleSteps: the filter width and the time step of a block are computed
+    // in double precision (the Q15 variant) instead of single.
+    CResampleBase(int32_t quality, int32_t maxInputFrames, int32_t channelCount,
+                  int32_t sampleBytes, bool doubleSteps);
+
+    float sinc(float x) const;
+    float kaiserWindow(int32_t i, int32_t length) const;
+
+    // The bookkeeping both variants share. beginBlock stores the block and
+    // tells whether the channels are to be filtered now; finishBlock keeps the
+    // history for the next block and returns the output count.
+    struct Block {
+        float factor;
+        float gain;
+        int32_t frames; // input frames the filter advances over (Nx)
+    };
+    bool beginBlock(const void* src, float inRate, float outRate, int32_t channelCount,
+                    int32_t frames, Block& block);
+    int32_t finishBlock(const Block& block, int32_t count);
+    int32_t outputFramesFor(int32_t frames, float inRate, float outRate) const;
+    void preloadSamples(const void* src, int32_t channelCount, int32_t frames);
+
+    // Runs the channel filter over every channel; filter(x, y, block) makes
+    // one channel's outputs from the time the block started at.
+    template <typename Sample, typename Filter>
+    int32_t convertBlock(const void* src, void* dst, float inRate, float outRate,
+                         int32_t channelCount, int32_t frames, Filter filter)
+    {
+        Block block;
+        if (!beginBlock(src, inRate, outRate, channelCount, frames, block))
+            return 0;
+        const double start = time;
+        int32_t count = 0;
+        for (int32_t c = 0; c < channelCount; ++c) {
+            time = start;
+            count = filter(static_cast<const Sample*>(working) + c, static_cast<Sample*>(dst) + c,
+                           block);
+        }
+        return finishBlock(block, count);
+    }
+
+    static int32_t outputCount(int32_t inputFrames, float factor);
+    static int32_t tableStepFor(float factor);
+    int32_t widthFor(float factor) const;
+    bool fits(int32_t channelCount, int32_t frames) const;
+    unsigned char* frameAt(int32_t frame) const;
+
+    int32_t tableLength;
+    int32_t offset;
+    int32_t position;
+    int32_t readPosition;
+    int32_t outputFrames;
+    int32_t tableStep;
+    int32_t entriesPerCrossing;
+    int32_t pending;
+    int32_t halfWidth;
+    int32_t shift;
+    int32_t reserve;
+    int32_t channels;
+    int32_t span;
+    bool first;
+    float cutoff;
+    float beta;
+    float gain;
+    double time;
+    void* buffer;  // reserve + span samples
+    void* working; // buffer + reserve - shift
+
+    // What the converter was made for, so that a larger block is refused.
+    const int32_t maxFrames;
+    const int32_t maxChannels;
+    const int32_t sampleBytes;
+    const bool doubleSteps;
+};
+
+// What both variants share for their sample type: the block driver, the
+// channel filter over the wing table, preload and the count forecast.
+template <typename Sample>
+class CResampleTyped : public CResampleBase {
+public:
+    int32_t process(const void* src, void* dst, float inRate, float outRate,
+                    int32_t channels, int32_t frames) override;
+    void preload(const void* src, int32_t channels, int32_t frames) override;
+    int32_t calcOutputFrames(int32_t frames, float inRate, float outRate) override;
+
+protected:
+    using CResampleBase::CResampleBase;
+
+    int32_t filterChannel(const Sample* x, Sample* y, float factor, double& t, int32_t frames,
+                          float g);
+
+    Sample* filterTable = nullptr;
+    Sample* diffTable = nullptr;
+};
+
+// Float samples; float tables.
+class CResampleFloat : public CResampleTyped<float> {
+public:
+    CResampleFloat(int32_t quality, int32_t maxInputFrames, int32_t channelCount);
+    ~CResampleFloat() override;
+
+    int32_t init() override;
+    void freeBuffers() override;
+    int32_t buildFilter(int32_t length) override;
+};
+
+// 16-bit samples; Q15 tables. Results outside the 16-bit range wrap.
+class CResampleInt : public CResampleTyped<int16_t> {
+public:
+    CResampleInt(int32_t quality, int32_t maxInputFrames, int32_t channelCount);
+    ~CResampleInt() override;
+
+    int32_t init() override;
+    void freeBuffers() override;
+    int32_t buildFilter(int32_t length) override;
+};
+
+// Sample types of resampleCreate.
+enum ResampleSampleType : int32_t { kResampleFloat = 0, kResampleInt16 = 1 };
+
+// quality 1..120; flag is accepted and ignored. A std::bad_alloc from the
+// allocations leaves nothing behind and is thrown on.
+int32_t resampleCreate(CResampleBase** handle, int32_t quality, int32_t maxInputFrames,
+                       int32_t channels, int32_t sampleType, int32_t flag);
+int32_t resampleProcess(CResampleBase* handle, const void* src, void* dst, float inRate,
+                        float outRate, int32_t channels, int32_t frames);
+int32_t resampleDestroy(CResampleBase** handle);
+
+} // namespace varnel

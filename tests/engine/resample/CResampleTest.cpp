@@ -1,0 +1,576 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/resample/CResample.h"
+#include "tests/engine/resample/ResampleReference.h"
+#include "tests/engine/resample/ResampleTestSupport.h"
+
+namespace varnel::test {
+namespace {
+
+// Opens the converter's state to the tests.
+struct FloatProbe : CResampleFloat {
+    using CResampleFloat::CResampleFloat;
+    using CResampleBase::cutoff;
+    using CResampleBase::first;
+    using CResampleBase::halfWidth;
+    using CResampleBase::offset;
+    using CResampleBase::reserve;
+    using CResampleBase::span;
+    using CResampleBase::tableLength;
+    using CResampleFloat::diffTable;
+    using CResampleFloat::filterTable;
+};
+
+struct IntProbe : CResampleInt {
+    using CResampleInt::CResampleInt;
+    using CResampleInt::diffTable;
+    using CResampleInt::filterTable;
+};
+
+std::string rateName(float rate)
+{
+    return std::to_string(static_cast<int>(rate)) + "Hz";
+}
+
+// Largest deviation of the outputs from the reference filter, over those
+// outputs whose taps all lie inside x; covered counts them.
+double referenceError(const std::vector<float>& out, const std::vector<float>& x, float inRate,
+                     size_t* covered = nullptr)
+{
+    const ResampleReference reference(inRate, kOutRate);
+    double worst = 0.0;
+    size_t n = 0;
+    for (size_t k = 0; k < out.size(); ++k) {
+        if (!reference.covered(static_cast<int64_t>(k), static_cast<int64_t>(x.size())))
+            continue;
+        worst = std::max(worst, std::fabs(out[k] - reference.output(x, static_cast<int64_t>(k))));
+        ++n;
+    }
+    if (covered != nullptr)
+        *covered = n;
+    return worst;
+}
+
+// Largest difference over the outputs both streams have.
+double streamDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double worst = 0.0;
+    for (size_t k = 0; k < std::min(a.size(), b.size()); ++k)
+        worst = std::max(worst, static_cast<double>(std::fabs(a[k] - b[k])));
+    return worst;
+}
+
+// Interpolating the wing table and the 15-bit time register stay within this
+// of the exact filter for noise of sigma 0.3; a wrong or missing sample costs
+// about 1e-2 or more.
+constexpr double kReferenceTolerance = 1.5e-4;
+// Two splits of one stream reach the same read times through different sums
+// of double steps; now and then the time register's last bit differs.
+constexpr double kSplitTolerance = 1e-4;
+
+// The stream in blocks of 1024 on a new converter.
+std::vector<float> inBlocksOf1024(const std::vector<float>& x, float rate)
+{
+    Converter converter;
+    return runStream(converter.get(), x, fixedBlocks(x.size(), 1024), rate);
+}
+
+// out, from another split of x, is whole up to the last output and the time
+// register's rounding, and is the exact filter.
+void expectSameStream(const std::vector<float>& out, const std::vector<float>& whole,
+                      const std::vector<float>& x, float rate, const std::string& label)
+{
+    EXPECT_LE(std::abs(static_cast<long>(out.size()) - static_cast<long>(whole.size())), 1) << label;
+    EXPECT_LT(streamDifference(out, whole), kSplitTolerance) << label;
+    EXPECT_LT(referenceError(out, x, rate), kReferenceTolerance) << label;
+}
+
+// ---- factory -------------------------------------------------------------
+
+TEST(ResampleCreate, QualityOutsideOneToHundredTwentyIsRejectedAndHandleKept)
+{
+    for (int32_t quality : {0, 121, -1, std::numeric_limits<int32_t>::max()}) {
+        auto* sentinel = reinterpret_cast<CResampleBase*>(0x1234);
+        CResampleBase* handle = sentinel;
+        EXPECT_EQ(resampleCreate(&handle, quality, 1024, 1, kResampleFloat, 1),
+                  kStatusInvalidArgument)
+            << quality;
+        EXPECT_EQ(handle, sentinel);
+    }
+}
+
+TEST(ResampleCreate, UnknownSampleTypeIsRejectedWithNullHandle)
+{
+    for (int32_t type : {2, -1, 100}) {
+        auto* handle = reinterpret_cast<CResampleBase*>(0x1234);
+        EXPECT_EQ(resampleCreate(&handle, 6, 1024, 1, type, 1), kStatusInvalidArgument);
+        EXPECT_EQ(handle, nullptr);
+    }
+}
+
+TEST(ResampleCreate, BothSampleTypesAtTheQualityLimits)
+{
+    for (int32_t type : {kResampleFloat, kResampleInt16}) {
+        for (int32_t quality : {1, 120}) {
+            CResampleBase* handle = nullptr;
+            ASSERT_EQ(resampleCreate(&handle, quality, 512, 2, type, 0), kStatusOk);
+            ASSERT_NE(handle, nullptr);
+            if (type == kResampleFloat)
+                EXPECT_NE(dynamic_cast<CResampleFloat*>(handle), nullptr);
+            else
+                EXPECT_NE(dynamic_cast<CResampleInt*>(handle), nullptr);
+            EXPECT_EQ(resampleDestroy(&handle), kStatusOk);
+            EXPECT_EQ(handle, nullptr);
+        }
+    }
+}
+
+TEST(ResampleDestroy, NullHandleIsOk)
+{
+    CResampleBase* handle = nullptr;
+    EXPECT_EQ(resampleDestroy(&handle), kStatusOk);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(resampleDestroy(nullptr), kStatusOk);
+}
+
+// Whichever allocation fails, the factory throws and leaves nothing behind
+// (the sanitizer build checks for leaks).
+class ResampleCreateOutOfMemory : public ::testing::TestWithParam<std::tuple<int32_t, int32_t>> {
+};
+
+TEST_P(ResampleCreateOutOfMemory, ThrowsAndFreesWhatWasMade)
+{
+    const auto [type, failAt] = GetParam();
+    auto* sentinel = reinterpret_cast<CResampleBase*>(0x1234);
+    CResampleBase* handle = sentinel;
+    {
+        FailingAllocation failing(failAt);
+        EXPECT_THROW(resampleCreate(&handle, 6, 16384, 1, type, 1), std::bad_alloc);
+    }
+    EXPECT_EQ(handle, sentinel);
+}
+
+// The object, the sample buffer, the filter table, the difference table.
+INSTANTIATE_TEST_SUITE_P(EveryAllocation, ResampleCreateOutOfMemory,
+                         ::testing::Combine(::testing::Values(kResampleFloat, kResampleInt16),
+                                            ::testing::Values(0, 1, 2, 3)));
+
+// ---- state and filter design --------------------------------------------
+
+TEST(CResampleState, QualitySixLayout)
+{
+    FloatProbe* probe = new FloatProbe(6, 16384, 1);
+    EXPECT_EQ(probe->tableLength, 1536);
+    EXPECT_EQ(probe->halfWidth, 7);
+    EXPECT_EQ(probe->offset, 14);
+    EXPECT_FLOAT_EQ(probe->cutoff, 0.9046875f);
+    EXPECT_EQ(probe->reserve, 7001);
+    EXPECT_EQ(probe->span, 16384 + 1002 * 6 + 1003);
+    EXPECT_TRUE(probe->first);
+    delete probe;
+}
+
+TEST(CResampleFilter, FloatTableIsTheWindowedSinc)
+{
+    FloatProbe* probe = new FloatProbe(6, 1024, 1);
+    ASSERT_EQ(probe->init(), kStatusOk);
+    const ResampleReference reference(11025.0f, kOutRate);
+    const int32_t length = probe->tableLength;
+    EXPECT_EQ(probe->filterTable[0], probe->cutoff);
+    for (int32_t i = 0; i < length; ++i) {
+        ASSERT_NEAR(probe->filterTable[i], reference.wing(i), 2e-6) << i;
+        if (i + 1 < length) {
+            ASSERT_EQ(probe->diffTable[i], probe->filterTable[i + 1] - probe->filterTable[i]) << i;
+        }
+    }
+    EXPECT_EQ(probe->diffTable[length - 1], 0.0f);
+    // The first zero crossing of the sinc at 1 / cutoff frames.
+    EXPECT_NEAR(reference.wing(256.0 / reference.cutoff), 0.0, 1e-12);
+    delete probe;
+}
+
+TEST(CResampleFilter, Q15TableIsTheRoundedDesign)
+{
+    IntProbe* probe = new IntProbe(6, 1024, 1);
+    ASSERT_EQ(probe->init(), kStatusOk);
+    const ResampleReference reference(11025.0f, kOutRate);
+    EXPECT_EQ(probe->filterTable[0], 29643); // trunc(0.9046875 * 32767)
+    for (int32_t i = 1; i < 1536; ++i) {
+        ASSERT_NEAR(probe->filterTable[i], reference.wing(i) * 32767.0, 0.51) << i;
+        ASSERT_EQ(probe->diffTable[i - 1],
+                  static_cast<int16_t>(probe->filterTable[i] - probe->filterTable[i - 1]));
+    }
+    EXPECT_EQ(probe->diffTable[1535], 0);
+    delete probe;
+}
+
+// ---- output counts -------------------------------------------------------
+
+struct CountCase {
+    float inRate;
+    int32_t offsetAfterFirst;
+    std::vector<int32_t> counts; // per block of 1024 frames
+};
+
+class ResampleCounts : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(ResampleCounts, FirstBlockWaitsForTheLookAhead)
+{
+    const CountCase& c = GetParam();
+    FloatProbe* probe = new FloatProbe(6, 16384, 1);
+    ASSERT_EQ(probe->init(), kStatusOk);
+    const std::vector<float> x = noise(1024 * c.counts.size(), 3);
+    std::vector<float> dst(2048);
+    for (size_t b = 0; b < c.counts.size(); ++b) {
+        EXPECT_EQ(probe->calcOutputFrames(1024, c.inRate, kOutRate), c.counts[b]) << b;
+        EXPECT_EQ(probe->process(x.data() + 1024 * b, dst.data(), c.inRate, kOutRate, 1, 1024),
+                  c.counts[b])
+            << b;
+        EXPECT_EQ(probe->offset, c.offsetAfterFirst);
+    }
+    delete probe;
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks1024, ResampleCounts,
+                         ::testing::Values(CountCase{11025.0f, 14, {1010, 1024, 1024, 1024}},
+                                           CountCase{44100.0f, 29, {249, 256, 256, 256}}),
+                         [](const auto& info) { return rateName(info.param.inRate); });
+
+// ---- per-rate behaviour --------------------------------------------------
+
+class ResampleRates : public ::testing::TestWithParam<float> {};
+
+TEST_P(ResampleRates, EveryOutputIsTheFilterAtItsTime)
+{
+    const float rate = GetParam();
+    const std::vector<float> x = noise(40000, 11);
+    Converter converter;
+    const std::vector<float> out = runStream(converter.get(), x, fixedBlocks(x.size(), 1024), rate);
+    size_t covered = 0;
+    EXPECT_LT(referenceError(out, x, rate, &covered), kReferenceTolerance);
+    // All but the frames of the look-ahead come out.
+    const double dt = static_cast<double>(1.0f / (kOutRate / rate));
+    EXPECT_NEAR(static_cast<double>(out.size()), x.size() / dt, 40.0);
+    EXPECT_EQ(covered, out.size());
+}
+
+TEST_P(ResampleRates, SplitIntoBlocksOfAtLeast64GivesTheSameOutput)
+{
+    const float rate = GetParam();
+    const std::vector<float> x = noise(120000, 5);
+    const std::vector<float> whole = inBlocksOf1024(x, rate);
+    const std::vector<std::vector<int32_t>> splits = {
+        fixedBlocks(x.size(), 64),           fixedBlocks(x.size(), 16384),
+        randomBlocks(x.size(), 64, 200, 1),  randomBlocks(x.size(), 64, 5000, 2),
+        randomBlocks(x.size(), 64, 16384, 3)};
+    for (size_t s = 0; s < splits.size(); ++s) {
+        Converter converter;
+        expectSameStream(runStream(converter.get(), x, splits[s], rate), whole, x, rate,
+                         "split " + std::to_string(s));
+    }
+}
+
+TEST_P(ResampleRates, ResetStartsAgainAsNew)
+{
+    const float rate = GetParam();
+    const std::vector<float> a = noise(30000, 21);
+    const std::vector<float> b = noise(30000, 22);
+    const std::vector<int32_t> blocks = randomBlocks(b.size(), 64, 3000, 9);
+
+    Converter fresh;
+    const std::vector<float> expected = runStream(fresh.get(), b, blocks, rate);
+
+    Converter used;
+    runStream(used.get(), a, randomBlocks(a.size(), 64, 3000, 8), rate);
+    EXPECT_EQ(used.get()->reset(), 0);
+    EXPECT_EQ(runStream(used.get(), b, blocks, rate), expected);
+}
+
+// The first blocks, shorter together than the filter's history (0 frames
+// included), are kept until the look-ahead is complete: nothing later reads
+// a sample that was never written.
+TEST_P(ResampleRates, ShortFirstBlocksAreKeptAsHistory)
+{
+    const float rate = GetParam();
+    const std::vector<float> x = noise(30000, 31);
+    const std::vector<float> whole = inBlocksOf1024(x, rate);
+    const int32_t offset =
+        std::max(14, static_cast<int32_t>(std::max(1.0f, 1.0f / (kOutRate / rate)) * 7.0f + 1.0f));
+    const std::vector<std::vector<int32_t>> heads = {
+        {0}, {1}, {5}, {offset - 1}, {offset}, {0, 0, 3, 7}, {offset - 1, 0, 1}};
+    for (const std::vector<int32_t>& head : heads) {
+        Converter converter;
+        std::vector<float> dst(4096);
+        size_t at = 0;
+        for (int32_t n : head) {
+            EXPECT_EQ(converter.get()->calcOutputFrames(n, rate, kOutRate), 0);
+            EXPECT_EQ(resampleProcess(converter.get(), x.data() + at, dst.data(), rate, kOutRate, 1, n),
+                      0);
+            at += static_cast<size_t>(n);
+        }
+        const std::vector<float> rest(x.begin() + static_cast<ptrdiff_t>(at), x.end());
+        const std::vector<float> out =
+            runStream(converter.get(), rest, fixedBlocks(rest.size(), 1024), rate);
+        const std::string name = "head of " + std::to_string(head.size()) + " blocks, first " +
+                                 std::to_string(head[0]);
+        expectSameStream(out, whole, x, rate, name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineRates, ResampleRates,
+                         ::testing::Values(8000.0f, 11025.0f, 22050.0f, 32000.0f, 44100.0f,
+                                           48000.0f, 96000.0f),
+                         [](const auto& info) { return rateName(info.param); });
+
+// ---- frequency response --------------------------------------------------
+
+struct GainCase {
+    float inRate;
+    double frequency;
+    double minGain;
+    double maxGain;
+};
+
+class ResampleGain : public ::testing::TestWithParam<GainCase> {};
+
+// Peak of the steady-state output of a sine of amplitude 0.5.
+TEST_P(ResampleGain, SineAmplitude)
+{
+    const GainCase& c = GetParam();
+    const double pi = 3.14159265358979323846;
+    std::vector<float> x(static_cast<size_t>(c.inRate) * 3);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float>(0.5 * std::sin(2.0 * pi * c.frequency * i / c.inRate));
+    Converter converter;
+    const std::vector<float> out = runStream(converter.get(), x, fixedBlocks(x.size(), 1024), c.inRate);
+    ASSERT_GT(out.size(), 1000u);
+    double peak = 0.0;
+    for (size_t k = 200; k + 200 < out.size(); ++k)
+        peak = std::max(peak, static_cast<double>(std::fabs(out[k])));
+    const double gain = peak / 0.5;
+    EXPECT_GE(gain, c.minGain);
+    EXPECT_LE(gain, c.maxGain);
+}
+
+// The pass band keeps 0.99; the edge is at 0.9046875 of 5512.5 Hz (about
+// 4987 Hz, -6 dB); from 8 kHz on the alias is 80 dB down or more.
+INSTANTIATE_TEST_SUITE_P(
+    PassAndStop, ResampleGain,
+    ::testing::Values(GainCase{11025.0f, 1000.0, 0.985, 0.995}, GainCase{44100.0f, 100.0, 0.985, 0.995},
+                      GainCase{44100.0f, 2000.0, 0.985, 0.995}, GainCase{48000.0f, 1000.0, 0.985, 0.995},
+                      GainCase{96000.0f, 2000.0, 0.985, 0.995}, GainCase{32000.0f, 1500.0, 0.985, 0.995},
+                      GainCase{44100.0f, 4987.0, 0.45, 0.55}, GainCase{48000.0f, 4987.0, 0.45, 0.55},
+                      GainCase{44100.0f, 7000.0, 0.0, 0.01}, GainCase{44100.0f, 8000.0, 0.0, 1e-4},
+                      GainCase{44100.0f, 12000.0, 0.0, 1e-4}, GainCase{48000.0f, 9000.0, 0.0, 1e-4},
+                      GainCase{96000.0f, 12000.0, 0.0, 1e-4}, GainCase{96000.0f, 30000.0, 0.0, 1e-4},
+                      GainCase{32000.0f, 10000.0, 0.0, 1e-4}, GainCase{22050.0f, 8000.0, 0.0, 1e-4}),
+    [](const auto& info) {
+        return rateName(info.param.inRate) + "_" +
+               std::to_string(static_cast<int>(info.param.frequency)) + "Hz";
+    });
+
+// ---- blocks the converter was not made for -------------------------------
+
+struct OversizeCase {
+    int32_t sampleType;
+    int32_t frames;
+    int32_t channels;
+};
+
+// Runs x in blocks on a converter made for maxFrames frames of one channel
+// and offers it the oversized block before the first block and before block
+// 5: each offer must give 0 and leave dst as it was.
+template <typename Sample>
+std::vector<Sample> runWithRefusals(CResampleBase* converter, const std::vector<Sample>& x,
+                                    const std::vector<int32_t>& blocks, const OversizeCase& c)
+{
+    const std::vector<Sample> big(static_cast<size_t>(c.frames) * c.channels, Sample(100));
+    std::vector<Sample> dst(static_cast<size_t>(c.frames) * c.channels * 4 + 64, Sample(-7));
+    const std::vector<Sample> dstBefore = dst;
+    std::vector<Sample> out;
+    size_t at = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        if (b == 0 || b == 5) {
+            EXPECT_EQ(resampleProcess(converter, big.data(), dst.data(), 44100.0f, kOutRate,
+                                      c.channels, c.frames),
+                      0);
+            EXPECT_EQ(dst, dstBefore);
+        }
+        const std::vector<Sample> part(x.begin() + static_cast<ptrdiff_t>(at),
+                                       x.begin() + static_cast<ptrdiff_t>(at + blocks[b]));
+        const std::vector<Sample> more = runStream(converter, part, {blocks[b]}, 44100.0f);
+        out.insert(out.end(), more.begin(), more.end());
+        at += static_cast<size_t>(blocks[b]);
+    }
+    return out;
+}
+
+class ResampleOversizedBlock : public ::testing::TestWithParam<OversizeCase> {};
+
+// Refused with 0 frames; dst and the converter's state stay as they were, so
+// the stream around the offers comes out as from a converter never offered
+// them.
+TEST_P(ResampleOversizedBlock, IsRefusedAndTouchesNothing)
+{
+    const OversizeCase& c = GetParam();
+    constexpr int32_t kMaxFrames = 300;
+    const std::vector<float> x = noise(6000, 41);
+    const std::vector<int32_t> blocks = randomBlocks(x.size(), 64, kMaxFrames, 4);
+    Converter fresh(c.sampleType, kMaxFrames, 1);
+    Converter offered(c.sampleType, kMaxFrames, 1);
+    if (c.frames > kMaxFrames) {
+        EXPECT_EQ(offered.get()->calcOutputFrames(c.frames, 44100.0f, kOutRate), 0);
+    }
+    if (c.sampleType == kResampleFloat) {
+        EXPECT_EQ(runWithRefusals(offered.get(), x, blocks, c),
+                  runStream(fresh.get(), x, blocks, 44100.0f));
+    } else {
+        std::vector<int16_t> xi(x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+            xi[i] = static_cast<int16_t>(x[i] * 10000.0f);
+        EXPECT_EQ(runWithRefusals(offered.get(), xi, blocks, c),
+                  runStream(fresh.get(), xi, blocks, 44100.0f));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesOrChannels, ResampleOversizedBlock,
+                         ::testing::Values(OversizeCase{kResampleFloat, 301, 1},
+                                           OversizeCase{kResampleFloat, 16384, 1},
+                                           OversizeCase{kResampleFloat, 300, 2},
+                                           OversizeCase{kResampleFloat, 100, 8},
+                                           OversizeCase{kResampleInt16, 301, 1},
+                                           OversizeCase{kResampleInt16, 200, 2}));
+
+// ---- layout, variants and the less used operations ------------------------
+
+TEST(CResampleFloat, InterleavedChannelsAreConvertedEachOnItsOwn)
+{
+    const std::vector<float> left = noise(20000, 51);
+    const std::vector<float> right = noise(20000, 52);
+    std::vector<float> both(2 * left.size());
+    for (size_t i = 0; i < left.size(); ++i) {
+        both[2 * i] = left[i];
+        both[2 * i + 1] = right[i];
+    }
+    const std::vector<int32_t> blocks = randomBlocks(left.size(), 64, 4000, 6);
+    Converter stereo(kResampleFloat, 16384, 2);
+    Converter monoLeft;
+    Converter monoRight;
+    const std::vector<float> out = runStream(stereo.get(), both, blocks, 48000.0f, 2);
+    const std::vector<float> l = runStream(monoLeft.get(), left, blocks, 48000.0f);
+    const std::vector<float> r = runStream(monoRight.get(), right, blocks, 48000.0f);
+    ASSERT_EQ(out.size(), 2 * l.size());
+    for (size_t k = 0; k < l.size(); ++k) {
+        ASSERT_EQ(out[2 * k], l[k]) << k;
+        ASSERT_EQ(out[2 * k + 1], r[k]) << k;
+    }
+}
+
+// Blocks of a few frames and empty ones at a ratio just above 1 let the read
+// position fall back behind the history's start; the move of the history
+// must still keep every frame.
+TEST(CResampleFloat, HistoryMoveSurvivesAReadPositionBehindItsStart)
+{
+    const std::vector<float> x = noise(20000, 61);
+    std::vector<int32_t> blocks;
+    for (size_t at = 0; at < x.size(); at += 3) {
+        blocks.push_back(static_cast<int32_t>(std::min<size_t>(3, x.size() - at)));
+        blocks.push_back(0);
+        blocks.push_back(0);
+    }
+    Converter converter;
+    const std::vector<float> out = runStream(converter.get(), x, blocks, 11000.0f);
+    size_t covered = 0;
+    EXPECT_LT(referenceError(out, x, 11000.0f, &covered), kReferenceTolerance);
+    EXPECT_GT(covered, 19000u);
+}
+
+// With as many frames as the history holds, preloaded frames are what comes
+// before the first block.
+TEST(CResampleFloat, PreloadedFramesPrecedeTheFirstBlock)
+{
+    const std::vector<float> x = noise(10000, 71);
+    const std::vector<float> history(x.begin(), x.begin() + 14);
+    const std::vector<float> rest(x.begin() + 14, x.end());
+    const std::vector<float> whole = inBlocksOf1024(x, 11025.0f);
+    Converter preloaded;
+    preloaded.get()->preload(history.data(), 1, 14);
+    const std::vector<float> out =
+        runStream(preloaded.get(), rest, fixedBlocks(rest.size(), 1024), 11025.0f);
+    ASSERT_GT(out.size(), 9000u);
+    for (size_t k = 0; k < out.size() && k + 14 < whole.size(); ++k)
+        ASSERT_EQ(out[k], whole[k + 14]) << k;
+}
+
+class ResampleQ15 : public ::testing::TestWithParam<float> {};
+
+// The Q15 path is the same filter up to its rounding: within a few steps of
+// the exact result scaled by 32767/32768 (the table) and trunc(g * 32768).
+TEST_P(ResampleQ15, FollowsTheFilterWithinAFewSteps)
+{
+    const float rate = GetParam();
+    const std::vector<float> shape = noise(30000, 81, 6000.0f);
+    std::vector<int16_t> x(shape.size());
+    std::vector<float> exact(shape.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = static_cast<int16_t>(std::fmax(-32768.0f, std::fmin(32767.0f, std::round(shape[i]))));
+        exact[i] = x[i];
+    }
+    Converter converter(kResampleInt16);
+    const std::vector<int16_t> out =
+        runStream(converter.get(), x, randomBlocks(x.size(), 64, 4000, 7), rate);
+    const ResampleReference reference(rate, kOutRate);
+    const double fixedGain = static_cast<int32_t>(static_cast<float>(reference.gain) * 32768.0f) / 32768.0;
+    size_t compared = 0;
+    for (size_t k = 0; k < out.size(); ++k) {
+        if (!reference.covered(static_cast<int64_t>(k), static_cast<int64_t>(x.size())))
+            continue;
+        const double expected = reference.output(exact, static_cast<int64_t>(k)) / reference.gain *
+                                fixedGain * (32767.0 / 32768.0);
+        ASSERT_NEAR(out[k], expected, 8.0) << k;
+        ++compared;
+    }
+    EXPECT_GT(compared, out.size() - 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineRates, ResampleQ15,
+                         ::testing::Values(8000.0f, 11025.0f, 44100.0f, 48000.0f, 96000.0f),
+                         [](const auto& info) { return rateName(info.param); });
+
+// Overshoot past full scale wraps to the other end: no saturation.
+TEST(CResampleInt, OutputOutsideSixteenBitsWraps)
+{
+    std::vector<int16_t> x(8192);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = (i / 3) % 2 == 0 ? 32767 : -32768;
+    std::vector<float> exact(x.begin(), x.end());
+    Converter converter(kResampleInt16);
+    const std::vector<int16_t> out = runStream(converter.get(), x, fixedBlocks(x.size(), 1024), 11025.0f);
+    const ResampleReference reference(11025.0f, kOutRate);
+    const double fixedGain = static_cast<int32_t>(0.99f * 32768.0f) / 32768.0;
+    size_t wrapped = 0;
+    for (size_t k = 0; k < out.size(); ++k) {
+        if (!reference.covered(static_cast<int64_t>(k), static_cast<int64_t>(x.size())))
+            continue;
+        const double expected =
+            reference.output(exact, static_cast<int64_t>(k)) / reference.gain * fixedGain * (32767.0 / 32768.0);
+        const int16_t expectedWrapped =
+            static_cast<int16_t>(static_cast<uint16_t>(static_cast<int64_t>(std::lround(expected)) & 0xFFFF));
+        ASSERT_LE(std::abs(static_cast<int16_t>(out[k] - expectedWrapped)), 8) << k;
+        if (expected > 32767.5 || expected < -32768.5) {
+            ++wrapped;
+            EXPECT_TRUE(expected > 0 ? out[k] < 0 : out[k] > 0) << k;
+        }
+    }
+    EXPECT_GT(wrapped, 100u);
+}
+
+} // namespace
+} // namespace varnel::test
