@@ -1,5 +1,7 @@
 #include "engine/vectorops/VectorOps.h"
 
+#include "tests/engine/vectorops/NamedCases.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,8 @@
 
 namespace varnel {
 namespace {
+
+using varnel::testing::operator<<;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -74,11 +78,6 @@ struct UnaryCase {
     double relTol;  // 0: the reference rounded to float must match exactly
 };
 
-std::ostream& operator<<(std::ostream& os, const UnaryCase& c)
-{
-    return os << c.name;
-}
-
 class UnaryOps : public ::testing::TestWithParam<UnaryCase> {};
 
 TEST_P(UnaryOps, MatchesDoubleReferenceAndStaysInBounds)
@@ -127,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnaryCase{"thresholdAbove",
                   [](float* a, int32_t n) { return vectorOps.thresholdAbove(a, 0.2f, 9.0f, n); },
                   [](double x) { return x > double(0.2f) ? 9.0 : x; }, -1.0f, 1.0f, 0.0}),
-    [](const ::testing::TestParamInfo<UnaryCase>& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 // ---- element-wise operations on two arrays -------------------------------
 
@@ -136,11 +135,6 @@ struct BinaryCase {
     std::function<int32_t(float*, const float*, int32_t)> run;
     std::function<double(double, double)> reference;
 };
-
-std::ostream& operator<<(std::ostream& os, const BinaryCase& c)
-{
-    return os << c.name;
-}
 
 class BinaryOps : public ::testing::TestWithParam<BinaryCase> {};
 
@@ -186,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](double a, double b) { return a * b; }},
         BinaryCase{"div", [](float* a, const float* b, int32_t n) { return vectorOps.div(a, b, n); },
                    [](double a, double b) { return a / b; }}),
-    [](const ::testing::TestParamInfo<BinaryCase>& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(MulAcc, MatchesDoubleReference)
 {
@@ -284,11 +278,6 @@ struct ReductionCase {
     double relTolPerElement;
 };
 
-std::ostream& operator<<(std::ostream& os, const ReductionCase& c)
-{
-    return os << c.name;
-}
-
 double sumOf(const std::vector<double>& x)
 {
     double s = 0.0;
@@ -347,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return s;
                       },
                       kEps}),
-    [](const ::testing::TestParamInfo<ReductionCase>& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(Reductions, DotOfTwoArrays)
 {
@@ -416,11 +405,6 @@ struct ExtremumCase {
     int32_t expectedMinIndex;
 };
 
-std::ostream& operator<<(std::ostream& os, const ExtremumCase& c)
-{
-    return os << c.name;
-}
-
 class Extrema : public ::testing::TestWithParam<ExtremumCase> {};
 
 TEST_P(Extrema, FirstOccurrenceAndStartValues)
@@ -446,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtremumCase{"belowTheStartValue", {-1e38f, -1e38f, -1e38f}, -1e37f, 0, -1e38f, 0},
         ExtremumCase{"aboveTheStartValue", {1e38f, 1e38f}, 1e38f, 0, 1e37f, 0},
         ExtremumCase{"empty", {}, -1e37f, 0, 1e37f, 0}),
-    [](const ::testing::TestParamInfo<ExtremumCase>& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(Extrema, MatchALinearSearch)
 {
@@ -489,11 +473,6 @@ struct ComplexCase {
     std::function<Cx(Cx a, Cx b, Cx c)> binReference;
 };
 
-std::ostream& operator<<(std::ostream& os, const ComplexCase& c)
-{
-    return os << c.name;
-}
-
 class ComplexOps : public ::testing::TestWithParam<ComplexCase> {};
 
 TEST_P(ComplexOps, MatchDoubleReference)
@@ -534,7 +513,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](float* a, const float* b, const float* c, int32_t bins) { vectorOps.complexMulAcc(a, b, c, bins); },
                     [](double a, double b, double c) { return a + b * c; },
                     [](Cx a, Cx b, Cx c) { return a + b * c; }}),
-    [](const ::testing::TestParamInfo<ComplexCase>& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(ComplexOps, FloatsZeroAndOneAreStillProcessedWithoutBins)
 {
@@ -616,11 +595,6 @@ struct PhaseCase {
     float re, im, expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const PhaseCase& c)
-{
-    return os << c.name;
-}
-
 class ComplexPhaseEdges : public ::testing::TestWithParam<PhaseCase> {};
 
 TEST_P(ComplexPhaseEdges, GivesTheExpectedBin)
@@ -647,7 +621,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PhaseCase{"negativeReal", -1.0f, 0.0f, 3.14159274f},
                       PhaseCase{"origin", 0.0f, 0.0f, 0.0f},
                       PhaseCase{"nanReal", kNaN, 1.0f, kNaN}),
-    [](const ::testing::TestParamInfo<PhaseCase>& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(ComplexConjugate, NegatesInnerImaginaryPartsOnly)
 {
