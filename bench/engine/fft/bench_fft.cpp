@@ -67,17 +67,33 @@ void BM_LibraryForward4096(benchmark::State& state)
 }
 BENCHMARK(BM_LibraryForward4096);
 
-// Keeps the console output and notes the time per iteration of each run.
+// Keeps the console output and notes the time per iteration of each
+// benchmark: the median when repetitions are asked for, else the one run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                median[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                single[name] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> perIteration;
+    double perIteration(const std::string& name) const
+    {
+        const auto m = median.find(name);
+        if (m != median.end())
+            return m->second;
+        const auto s = single.find(name);
+        return s != single.end() ? s->second : 0.0;
+    }
+
+private:
+    std::map<std::string, double> median;
+    std::map<std::string, double> single;
 };
 
 } // namespace
@@ -90,11 +106,9 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto portable = reporter.perIteration.find("BM_PortableForward4096");
-    const auto library = reporter.perIteration.find("BM_LibraryForward4096");
-    if (portable != reporter.perIteration.end() && library != reporter.perIteration.end() &&
-        library->second > 0.0)
-        std::printf("portable / library real FFT 4096 forward: %.2f\n",
-                    portable->second / library->second);
+    const double portable = reporter.perIteration("BM_PortableForward4096");
+    const double library = reporter.perIteration("BM_LibraryForward4096");
+    if (portable > 0.0 && library > 0.0)
+        std::printf("portable / library real FFT 4096 forward: %.2f\n", portable / library);
     return 0;
 }
