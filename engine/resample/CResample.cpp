@@ -278,7 +278,9 @@ int32_t CResampleBase::finishBlock(const Block& block, int32_t count)
         time -= creep;
     }
 
-    // Keep offset frames before the read time and everything after it.
+    // Keep offset frames before the read time and everything after it. After
+    // blocks of a few frames and empty ones the read position can lie behind
+    // the history's start, so the source may begin before the destination.
     const int32_t tail = 3 * offset + pending + advance - readPosition;
     const int32_t kept = tail + offset;
     if (kept > 0)

@@ -15,14 +15,17 @@ namespace varnel {
 // The number of outputs of a block depends only on the block's frame count
 // and the ratio, not on the fraction of the read time. With blocks of 64
 // frames or more this costs nothing; with much smaller blocks at a
-// non-integer ratio a block can make an output whose right wing reaches a
-// frame that has not been received yet (it reads what the buffer holds there).
+// non-integer ratio (96 kHz in blocks of 16 to 48 frames, say) a block can
+// make an output whose right wing reaches a frame that has not been received
+// yet: it reads what the buffer holds there. Splitting a stream differently
+// also sums the read time's double steps differently, so the time register's
+// last bit, and with it an output's last bits, can differ now and then.
 //
-// Limits the caller keeps: the ratio outRate / inRate finite and at least
-// about 1 / 501 (the history of a wider filter would be written before the
-// buffer), rates neither NaN nor infinite, and dst with room for the count
-// that calcOutputFrames gives. A block with more frames or channels than the
-// converter was made for is refused: process returns 0 and touches nothing.
+// Limits the caller keeps: rates finite and positive, and inRate / outRate
+// below 501 (a wider filter's history would be written before the buffer);
+// dst with room for the count that calcOutputFrames gives. A block with more
+// frames or channels than the converter was made for is refused: process
+// returns 0 and touches nothing.
 class CResampleBase {
 public:
     // Converts one block; returns the number of output frames written to dst.

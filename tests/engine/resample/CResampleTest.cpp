@@ -479,8 +479,8 @@ TEST(CResampleFloat, InterleavedChannelsAreConvertedEachOnItsOwn)
 TEST(CResampleFloat, HistoryMoveSurvivesAReadPositionBehindItsStart)
 {
     const std::vector<float> x = noise(20000, 61);
-    std::vector<int32_t> blocks;
-    for (size_t at = 0; at < x.size(); at += 3) {
+    std::vector<int32_t> blocks = {1024};
+    for (size_t at = 1024; at < x.size(); at += 3) {
         blocks.push_back(static_cast<int32_t>(std::min<size_t>(3, x.size() - at)));
         blocks.push_back(0);
         blocks.push_back(0);
