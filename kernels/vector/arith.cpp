@@ -86,7 +86,7 @@ int32_t sqrtKernel(const float* src, float* dst, int32_t count) {
     size_t n = static_cast<size_t>(count), i = 0;
     int32_t negative = 0;
     for (; i < n && (addr(dst + i) & (kVecBytes - 1)) != 0; ++i) {
-        dst[i] = exactRoot(src[i], &negative);
+        st(dst + i, exactRoot(ld(src + i), &negative));
     }
     for (; i + kGroup <= n; i += kGroup) {
         if (!estimateRoots(src + i, dst + i)) {
@@ -101,7 +101,7 @@ int32_t sqrtKernel(const float* src, float* dst, int32_t count) {
         }
     }
     for (; i < n; ++i) {
-        dst[i] = exactRoot(src[i], &negative);
+        st(dst + i, exactRoot(ld(src + i), &negative));
     }
     return negative;
 }
@@ -110,7 +110,10 @@ int32_t sqrtKernel(const float* src, float* dst, int32_t count) {
 // exactly s > x ? s : x.
 void maxElementwiseKernel(const float* src, float* srcDst, int32_t count) {
     size_t n = static_cast<size_t>(count), i = 0;
-    auto one = [&](size_t k) { srcDst[k] = src[k] > srcDst[k] ? src[k] : srcDst[k]; };
+    auto one = [&](size_t k) {
+        const float s = ld(src + k), x = ld(srcDst + k);
+        st(srcDst + k, s > x ? s : x);
+    };
     if ((addr(srcDst) & 3) == 0) {
         for (; i < n && (addr(srcDst + i) & 15) != 0; ++i) {
             one(i);

@@ -27,11 +27,11 @@ struct ConstOp {
     }
 };
 struct AddConstOp : ConstOp {
-    void one(size_t i) const { p[i] = p[i] + c; }
+    void one(size_t i) const { st(p + i, ld(p + i) + c); }
     void vec(size_t i) const { vStore(p + i, vAdd(vLoad(p + i), vc)); }
 };
 struct MulConstOp : ConstOp {
-    void one(size_t i) const { p[i] = p[i] * c; }
+    void one(size_t i) const { st(p + i, ld(p + i) * c); }
     void vec(size_t i) const { vStore(p + i, vMul(vLoad(p + i), vc)); }
 };
 
@@ -41,15 +41,15 @@ struct BinaryOp {
     void prefetch(size_t i) const { _mm_prefetch(reinterpret_cast<const char*>(s + i) + 64, _MM_HINT_T0); }
 };
 struct AddOp : BinaryOp {
-    void one(size_t i) const { d[i] = d[i] + s[i]; }
+    void one(size_t i) const { st(d + i, ld(d + i) + ld(s + i)); }
     void vec(size_t i) const { vStore(d + i, vAdd(vLoad(d + i), vLoad(s + i))); }
 };
 struct SubOp : BinaryOp {
-    void one(size_t i) const { d[i] = d[i] - s[i]; }
+    void one(size_t i) const { st(d + i, ld(d + i) - ld(s + i)); }
     void vec(size_t i) const { vStore(d + i, vSub(vLoad(d + i), vLoad(s + i))); }
 };
 struct MulOp : BinaryOp {
-    void one(size_t i) const { d[i] = d[i] * s[i]; }
+    void one(size_t i) const { st(d + i, ld(d + i) * ld(s + i)); }
     void vec(size_t i) const { vStore(d + i, vMul(vLoad(d + i), vLoad(s + i))); }
 };
 

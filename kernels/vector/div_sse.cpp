@@ -46,14 +46,14 @@ inline void groupSmall(const float* d, const float* x, float* q, int count, int3
         dv = _mm_movelh_ps(load2(d), one);
         xv = _mm_movelh_ps(load2(x), one);
     } else {
-        dv = _mm_move_ss(one, _mm_load_ss(d));
-        xv = _mm_move_ss(one, _mm_load_ss(x));
+        dv = _mm_move_ss(one, load1(d));
+        xv = _mm_move_ss(one, load1(x));
     }
     const __m128 r = divLanes(dv, xv, flag);
     if (count == 2) {
         store2(q, r);
     } else {
-        _mm_store_ss(q, r);
+        store1(q, r);
     }
 }
 

@@ -13,7 +13,7 @@ struct MulAccOp {
     const float* a;
     const float* b;
     float* d;
-    void one(size_t i) const { d[i] = a[i] * b[i] + d[i]; }
+    void one(size_t i) const { st(d + i, ld(a + i) * ld(b + i) + ld(d + i)); }
     void vec(size_t i) const { vStore(d + i, vAdd(vMul(vLoad(a + i), vLoad(b + i)), vLoad(d + i))); }
     void prefetch(size_t) const {}
 };

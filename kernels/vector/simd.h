@@ -39,10 +39,25 @@ inline __m128 select4(__m128 mask, __m128 a, __m128 b) {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 #endif
 }
-inline __m128 load2(const float* p) {
-    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+// Element access through memcpy: arrays need not be 4-byte aligned, and a
+// misaligned float* must not be dereferenced. Compiles to plain moves.
+inline float ld(const float* p) {
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
 }
-inline void store2(float* p, __m128 v) { _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v)); }
+inline void st(float* p, float v) { std::memcpy(p, &v, 4); }
+inline __m128 load1(const float* p) { return _mm_set_ss(ld(p)); }
+inline void store1(float* p, __m128 v) { st(p, _mm_cvtss_f32(v)); }
+inline __m128 load2(const float* p) {
+    double d;
+    std::memcpy(&d, p, 8);
+    return _mm_castpd_ps(_mm_set_sd(d));
+}
+inline void store2(float* p, __m128 v) {
+    const double d = _mm_cvtsd_f64(_mm_castps_pd(v));
+    std::memcpy(p, &d, 8);
+}
 
 #if defined(__AVX__)
 

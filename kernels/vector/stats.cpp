@@ -27,7 +27,7 @@ float sumOfSquares(const float* s, size_t n) {
                 i = 2;
             }
             if (head & 1) {
-                const __m128 x = _mm_load_ss(s + i);
+                const __m128 x = load1(s + i);
                 a0 = _mm_add_ss(a0, _mm_mul_ss(x, x));
                 ++i;
             }
@@ -49,7 +49,7 @@ float sumOfSquares(const float* s, size_t n) {
         i += 2;
     }
     if (i < n) {
-        const __m128 x = _mm_load_ss(s + i);
+        const __m128 x = load1(s + i);
         a0 = _mm_add_ss(a0, _mm_mul_ss(x, x));
     }
     const __m128 a = _mm_add_ps(a0, a1);
@@ -69,11 +69,11 @@ inline __m128 keepOrTake(__m128 m, __m128 x) {
 
 template <bool kMax>
 float extremumValue(const float* s, size_t n) {
-    __m128 m = _mm_set1_ps(s[0]);
+    __m128 m = _mm_set1_ps(ld(s));
     size_t i = 0;
     if ((addr(s) & 3) == 0) {
         for (; i < n && (addr(s + i) & 15) != 0; ++i) {
-            m = keepOrTake<kMax>(m, _mm_set1_ps(s[i]));
+            m = keepOrTake<kMax>(m, _mm_set1_ps(ld(s + i)));
         }
         if ((addr(s + i) & 31) != 0 && i + 4 <= n) {
             m = keepOrTake<kMax>(m, _mm_loadu_ps(s + i));
@@ -95,7 +95,7 @@ float extremumValue(const float* s, size_t n) {
     m = keepOrTake<kMax>(m, _mm_shuffle_ps(m, m, 1));
     float value = _mm_cvtss_f32(m);
     for (; i < n; ++i) {
-        value = better<kMax>(value, s[i]) ? value : s[i];
+        value = better<kMax>(value, ld(s + i)) ? value : ld(s + i);
     }
     return value;
 }
@@ -105,12 +105,12 @@ float extremumValue(const float* s, size_t n) {
 // smallest position, so the first occurrence wins.
 template <bool kMax>
 void extremumShort(const float* s, size_t n, float* outValue, int32_t* outIndex) {
-    float m = s[0];
+    float m = ld(s);
     int32_t p = 0;
     size_t i = 1;
     auto single = [&](size_t k) {
-        if (better<kMax>(s[k], m)) {
-            m = s[k];
+        if (better<kMax>(ld(s + k), m)) {
+            m = ld(s + k);
             p = static_cast<int32_t>(k);
         }
     };

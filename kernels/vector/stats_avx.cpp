@@ -43,13 +43,13 @@ double sumDouble(const float* s, size_t n) {
     double sum = 0.0;
     if ((addr(s) & 3) != 0 || n < head + 8) {
         for (size_t i = 0; i < n; ++i) {
-            sum += static_cast<double>(s[i]);
+            sum += static_cast<double>(ld(s + i));
         }
         return sum;
     }
     size_t i = 0;
     for (; i < head; ++i) {
-        sum += static_cast<double>(s[i]);
+        sum += static_cast<double>(ld(s + i));
     }
     __m256d a = _mm256_setr_pd(sum, 0.0, 0.0, 0.0), b = _mm256_setzero_pd();
     for (; i + 8 <= n; i += 8) {
@@ -58,7 +58,7 @@ double sumDouble(const float* s, size_t n) {
     }
     sum = lanesSum4(_mm256_add_pd(a, b));
     for (; i < n; ++i) {
-        sum += static_cast<double>(s[i]);
+        sum += static_cast<double>(ld(s + i));
     }
     return sum;
 }
@@ -107,7 +107,7 @@ inline void sumPiece(BlockSums<kSquares>& acc, const float* b, size_t count) {
         j += 2;
     }
     if (j < count) {
-        acc.add(0, lowLanes(_mm_load_ss(b + j)));
+        acc.add(0, lowLanes(load1(b + j)));
     }
 }
 
@@ -122,8 +122,8 @@ void sumsBlocked(const float* s, size_t n, double* sx, double* sxx) {
     }
     float hx = 0.0f, hq = 0.0f;
     for (size_t i = 0; i < head; ++i) {
-        hx += s[i];
-        hq += s[i] * s[i];
+        hx += ld(s + i);
+        hq += ld(s + i) * ld(s + i);
     }
     __m256d tx = _mm256_setr_pd(hx, 0.0, 0.0, 0.0), tq = _mm256_setr_pd(hq, 0.0, 0.0, 0.0);
     BlockSums<false> ax;
@@ -152,7 +152,7 @@ void sumsDouble(const float* s, size_t n, double* sx, double* sxx) {
     size_t i = 0;
     if ((addr(s) & 3) != 0) {
         for (; i < n; ++i) {
-            const double x = s[i];
+            const double x = ld(s + i);
             hx += x;
             hq += x * x;
         }
@@ -161,7 +161,7 @@ void sumsDouble(const float* s, size_t n, double* sx, double* sxx) {
         return;
     }
     for (; i < n && (addr(s + i) & 15) != 0; ++i) {
-        const double x = s[i];
+        const double x = ld(s + i);
         hx += x;
         hq += x * x;
     }
@@ -194,7 +194,7 @@ void sumsDouble(const float* s, size_t n, double* sx, double* sxx) {
     double rx = lanesSum4(_mm256_add_pd(_mm256_add_pd(x[0], x[1]), _mm256_add_pd(x[2], x[3])));
     double rq = lanesSum4(_mm256_add_pd(_mm256_add_pd(q[0], q[1]), _mm256_add_pd(q[2], q[3])));
     for (; i < n; ++i) {
-        const double v = s[i];
+        const double v = ld(s + i);
         rx += v;
         rq += v * v;
     }
@@ -210,7 +210,7 @@ inline __m256 beats(__m256 x, __m256 m) {
 // One piece of at most 2^24 elements: 8 lanes of (value, position).
 template <bool kMax>
 void searchPiece(const float* s, size_t n, float* outValue, size_t* outIndex) {
-    __m256 v = _mm256_set1_ps(s[0]), p = _mm256_setzero_ps();
+    __m256 v = _mm256_set1_ps(ld(s)), p = _mm256_setzero_ps();
     const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
     auto take = [&](__m256 x, size_t at, __m256 mask) {
         const __m256 t = _mm256_and_ps(beats<kMax>(x, v), mask);
@@ -258,7 +258,7 @@ void searchPiece(const float* s, size_t n, float* outValue, size_t* outIndex) {
 
 template <bool kMax>
 void extremumLong(const float* s, size_t n, float* outValue, int32_t* outIndex) {
-    float best = s[0];
+    float best = ld(s);
     size_t bestAt = 0;
     for (size_t start = 0; start < n; start += kExactPositions) {
         const size_t count = n - start < kExactPositions ? n - start : kExactPositions;

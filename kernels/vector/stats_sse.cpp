@@ -22,7 +22,7 @@ double sumDouble(const float* s, size_t n) {
     __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
     size_t i = 0;
     if ((addr(s) & 7) != 0) {
-        a0 = _mm_set_sd(s[0]);
+        a0 = _mm_set_sd(ld(s));
         i = 1;
     }
     for (; i + 8 <= n; i += 8) {
@@ -43,7 +43,7 @@ double sumDouble(const float* s, size_t n) {
         i += 2;
     }
     if (i < n) {
-        a0 = _mm_add_sd(a0, _mm_set_sd(s[i]));
+        a0 = _mm_add_sd(a0, _mm_set_sd(ld(s + i)));
     }
     return lanesSum(_mm_add_pd(a0, a1));
 }
@@ -55,7 +55,7 @@ double sumBlocked(const float* s, size_t n) {
     double head = 0.0;
     size_t i = 0;
     for (; i < n && (addr(s + i) & 15) != 0; ++i) {
-        head += static_cast<double>(s[i]);
+        head += static_cast<double>(ld(s + i));
     }
     __m128d total = _mm_set_sd(head);
     do {
@@ -77,7 +77,7 @@ double sumBlocked(const float* s, size_t n) {
             j += 2;
         }
         if (j < count) {
-            a0 = _mm_add_ss(a0, _mm_load_ss(b + j));
+            a0 = _mm_add_ss(a0, load1(b + j));
         }
         const __m128 a = _mm_add_ps(_mm_add_ps(a0, a1), _mm_add_ps(a2, a3));
         total = _mm_add_pd(total, _mm_cvtps_pd(_mm_add_ps(a, _mm_movehl_ps(a, a))));
@@ -91,7 +91,7 @@ void sumsDouble(const float* s, size_t n, double* sx, double* sxx) {
     __m128d x0 = _mm_setzero_pd(), x1 = x0, q0 = x0, q1 = x0;
     size_t i = 0;
     if ((addr(s) & 7) != 0) {
-        x0 = _mm_set_sd(s[0]);
+        x0 = _mm_set_sd(ld(s));
         q0 = _mm_mul_sd(x0, x0);
         i = 1;
     }
@@ -109,7 +109,7 @@ void sumsDouble(const float* s, size_t n, double* sx, double* sxx) {
         i += 2;
     }
     if (i < n) {
-        const __m128d a = _mm_set_sd(s[i]);
+        const __m128d a = _mm_set_sd(ld(s + i));
         x0 = _mm_add_sd(x0, a);
         q0 = _mm_add_sd(q0, _mm_mul_sd(a, a));
     }
@@ -129,7 +129,7 @@ void sumsBlocked(const float* s, size_t n, double* sx, double* sxx) {
     double hx = 0.0, hq = 0.0;
     size_t i = 0;
     for (; i < n && (addr(s + i) & 15) != 0; ++i) {
-        const double x = s[i];
+        const double x = ld(s + i);
         hx += x;
         hq += x * x;
     }
@@ -159,7 +159,7 @@ void sumsBlocked(const float* s, size_t n, double* sx, double* sxx) {
             j += 2;
         }
         if (j < count) {
-            const __m128 a = _mm_load_ss(b + j);
+            const __m128 a = load1(b + j);
             x0 = _mm_add_ss(x0, a);
             q0 = _mm_add_ss(q0, _mm_mul_ss(a, a));
         }
@@ -197,7 +197,9 @@ size_t positionOf(const float* b, size_t count, float value) {
     for (size_t j = 0; j < count; j += 4) {
         const int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j)), v)));
         if (hits != 0) {
-            return j + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+            // Lowest set lane by tests: the compiler encodes ctz as rep bsf, which
+            // newer processors decode as tzcnt, an instruction outside these sets.
+            return j + ((hits & 1) ? 0 : (hits & 2) ? 1 : (hits & 4) ? 2 : 3);
         }
     }
     return 0; // not reached: value came from the block
@@ -205,11 +207,11 @@ size_t positionOf(const float* b, size_t count, float value) {
 
 template <bool kMax>
 void extremumLong(const float* s, size_t n, float* outValue, int32_t* outIndex) {
-    float m = s[0];
+    float m = ld(s);
     size_t p = 0, i = 0;
     for (; i < n && (addr(s + i) & 15) != 0; ++i) {
-        if (better<kMax>(s[i], m)) {
-            m = s[i];
+        if (better<kMax>(ld(s + i), m)) {
+            m = ld(s + i);
             p = i;
         }
     }
@@ -223,8 +225,8 @@ void extremumLong(const float* s, size_t n, float* outValue, int32_t* outIndex) 
         }
     }
     for (i = end; i < n; ++i) {
-        if (better<kMax>(s[i], m)) {
-            m = s[i];
+        if (better<kMax>(ld(s + i), m)) {
+            m = ld(s + i);
             p = i;
         }
     }
@@ -249,7 +251,7 @@ void stdDevKernel(const float* src, int32_t n, float* out, int32_t hint) {
         sx = 0.0;
         sxx = 0.0;
         for (size_t i = 0; i < count; ++i) {
-            const double x = src[i];
+            const double x = ld(src + i);
             sx += x;
             sxx += x * x;
         }

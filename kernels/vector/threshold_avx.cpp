@@ -20,8 +20,8 @@ KernelStatus thresholdAbove(float* srcDst, int32_t n, float level, float value) 
         const size_t head = headTo(srcDst, 32);
         if (count >= head + 16) {
             for (; i < head; ++i) {
-                if (srcDst[i] > level) {
-                    srcDst[i] = value;
+                if (ld(srcDst + i) > level) {
+                    st(srcDst + i, value);
                 }
             }
             const __m256 l = _mm256_set1_ps(level), v = _mm256_set1_ps(value);
@@ -33,8 +33,8 @@ KernelStatus thresholdAbove(float* srcDst, int32_t n, float level, float value) 
         }
     }
     for (; i < count; ++i) {
-        if (srcDst[i] > level) {
-            srcDst[i] = value;
+        if (ld(srcDst + i) > level) {
+            st(srcDst + i, value);
         }
     }
     return kKernelOk;

@@ -29,7 +29,8 @@ void thresholdKernel(const float* src, float* dst, int32_t count, const float* l
     const __m128 l4 = _mm_set1_ps(lv), v4 = _mm_set1_ps(vv);
     size_t n = static_cast<size_t>(count), i = 0;
     for (; i < n && (addr(dst + i) & 15) != 0; ++i) {
-        dst[i] = replaced<kBelow>(src[i], lv) ? vv : src[i];
+        const float x = ld(src + i);
+        st(dst + i, replaced<kBelow>(x, lv) ? vv : x);
     }
     for (; i + 8 <= n; i += 8) {
         const __m128 a = _mm_loadu_ps(src + i), b = _mm_loadu_ps(src + i + 4);
@@ -41,7 +42,8 @@ void thresholdKernel(const float* src, float* dst, int32_t count, const float* l
         i += 4;
     }
     for (; i < n; ++i) {
-        dst[i] = replaced<kBelow>(src[i], lv) ? vv : src[i];
+        const float x = ld(src + i);
+        st(dst + i, replaced<kBelow>(x, lv) ? vv : x);
     }
 }
 

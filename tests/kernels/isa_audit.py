@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Fails when a kernel object holds an instruction above its set's level.
+
+usage: isa_audit.py LEVEL OBJECT... [--defines NAME...]
+LEVEL is sse2, sse3, sse41 or avx. --defines lists functions (demangled
+prefixes) that must be defined in these objects, so a member cannot move
+to an object built with other flags unnoticed.
+"""
+import re
+import subprocess
+import sys
+
+SSSE3 = {"pshufb", "palignr", "phaddw", "phaddd", "phaddsw", "phsubw", "phsubd", "phsubsw",
+         "pmaddubsw", "pmulhrsw", "psignb", "psignw", "psignd", "pabsb", "pabsw", "pabsd"}
+SSE41 = {"blendps", "blendpd", "blendvps", "blendvpd", "pblendvb", "pblendw", "dpps", "dppd",
+         "insertps", "extractps", "pextrb", "pextrd", "pextrq", "pinsrb", "pinsrd", "pinsrq",
+         "pmaxsb", "pmaxsd", "pmaxud", "pmaxuw", "pminsb", "pminsd", "pminud", "pminuw",
+         "pmovsxbw", "pmovsxbd", "pmovsxbq", "pmovsxwd", "pmovsxwq", "pmovsxdq", "pmovzxbw",
+         "pmovzxbd", "pmovzxbq", "pmovzxwd", "pmovzxwq", "pmovzxdq", "pmuldq", "pmulld", "ptest",
+         "roundps", "roundpd", "roundss", "roundsd", "mpsadbw", "phminposuw", "packusdw",
+         "pcmpeqq", "movntdqa"}
+SSE42 = {"pcmpgtq", "pcmpestri", "pcmpestrm", "pcmpistri", "pcmpistrm", "crc32"}
+OTHER = {"popcnt", "lzcnt", "tzcnt", "andn", "bextr", "blsi", "blsmsk", "blsr", "bzhi", "pdep",
+         "pext", "rorx", "sarx", "shlx", "shrx", "mulx", "movbe", "adcx", "adox"}
+AVX2 = {"vpbroadcastb", "vpbroadcastw", "vpbroadcastd", "vpbroadcastq", "vbroadcasti128",
+        "vperm2i128", "vpermd", "vpermq", "vpermps", "vpermpd", "vinserti128", "vextracti128",
+        "vpmaskmovd", "vpmaskmovq", "vpsllvd", "vpsllvq", "vpsrlvd", "vpsrlvq", "vpsravd",
+        "vpblendd", "vgatherdps", "vgatherqps", "vgatherdpd", "vgatherqpd", "vpgatherdd",
+        "vpgatherqd", "vpgatherdq", "vpgatherqq"}
+AVX1_YMM_VP = {"vperm2f128", "vpermilps", "vpermilpd", "vptest"}
+GENERAL_V = {"verr", "verw"}
+
+
+def mnemonic_base(m):
+    # AT&T suffixes objdump adds to some forms (for example vcvtps2dqy).
+    return m
+
+
+def violation(level, mnem, ops):
+    m = mnem
+    vex = m.startswith("v") and m not in GENERAL_V
+    if "%zmm" in ops or re.search(r"%k[0-7]", ops) or "{" in ops:
+        return "AVX-512"
+    if m in OTHER:
+        return "not enabled (" + m + ")"
+    if level in ("sse2", "sse3", "sse41"):
+        if vex or "%ymm" in ops:
+            return "AVX"
+        if m in SSE42:
+            return "SSE4.2"
+        if level != "sse41" and (m in SSSE3 or m in SSE41):
+            return "SSSE3/SSE4.1"
+        if level == "sse2" and m in {"addsubps", "addsubpd", "haddps", "haddpd", "hsubps",
+                                     "hsubpd", "lddqu", "movddup", "movshdup", "movsldup",
+                                     "fisttp", "fisttpl", "fisttpll", "fisttps", "monitor", "mwait"}:
+            return "SSE3"
+        return None
+    # avx
+    if m.startswith(("vfmadd", "vfmsub", "vfnmadd", "vfnmsub")):
+        return "FMA"
+    if m in ("vcvtph2ps", "vcvtps2ph"):
+        return "F16C"
+    if m in AVX2:
+        return "AVX2"
+    if m in ("vbroadcastss", "vbroadcastsd") and re.match(r"\s*%xmm", ops):
+        return "AVX2 (register broadcast)"
+    if m.startswith("vp") and "%ymm" in ops and m not in AVX1_YMM_VP:
+        return "AVX2 (256-bit integer)"
+    if not vex and "%xmm" in ops:
+        return "legacy SSE encoding in an Avx object"
+    return None
+
+
+def main(argv):
+    level = argv[1]
+    objs, defines = [], []
+    target = objs
+    for a in argv[2:]:
+        if a == "--defines":
+            target = defines
+            continue
+        target.append(a)
+    bad = []
+    functions = set()
+    count = 0
+    for obj in objs:
+        out = subprocess.run(["objdump", "-d", "-C", "--no-show-raw-insn", obj],
+                             check=True, capture_output=True, text=True).stdout
+        func = "?"
+        for line in out.splitlines():
+            fm = re.match(r"^[0-9a-f]+ <(.*)>:$", line)
+            if fm:
+                func = fm.group(1)
+                functions.add(func)
+                continue
+            im = re.match(r"^\s+[0-9a-f]+:\s+(\S+)\s*(.*)$", line)
+            if not im:
+                continue
+            mnem, ops = im.group(1), im.group(2)
+            if mnem.startswith(("rep", "lock", "notrack", "bnd", "data16", "cs", "ds")) and ops:
+                parts = ops.split(None, 1)
+                mnem, ops = parts[0], parts[1] if len(parts) > 1 else ""
+            count += 1
+            why = violation(level, mnem, ops)
+            if why:
+                bad.append("%s: %s: %s %s (%s)" % (obj.rsplit("/", 1)[-1], func, mnem, ops, why))
+    for d in defines:
+        if not any(f.startswith(d + "(") for f in functions):
+            bad.append("%s is not defined in these objects" % d)
+    if count == 0:
+        bad.append("no instructions found")
+    for b in bad[:50]:
+        print(b)
+    print("%d instructions audited at level %s, %d above it" % (count, level, len(bad)))
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
