@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/features/IterativeHSS.h"
+#include "tests/engine/features/EngineAxis.h"
+
+namespace varnel {
+namespace {
+
+using testing::axisMinFrequency;
+using testing::kAxisBins;
+using testing::kAxisBinsPerSemitone;
+
+IterativeHSS::Params engineParams()
+{
+    IterativeHSS::Params p(axisMinFrequency(), kAxisBinsPerSemitone, kAxisBins);
+    p.maxIterations = 30;
+    p.harmonicWeight = inverseSquareHarmonicWeight;
+    p.harmonicAttenuation = inverseSquareHarmonicAttenuation;
+    return p;
+}
+
+std::vector<float> resultOf(IterativeHSS& hss, bool residual)
+{
+    Vector<float> out;
+    if (residual)
+        hss.getResidual(out);
+    else
+        hss.getResult(out);
+    return std::vector<float>(out.data, out.data + out.count);
+}
+
+TEST(IterativeHSS, EngineRecordMakesEveryBinACandidate)
+{
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(engineParams()), 0);
+    EXPECT_EQ(hss.getMinCandidateBin(), 0);
+    EXPECT_EQ(hss.getMaxCandidateBin(), 255);
+    EXPECT_EQ(hss.getHarmonicLimitBin(), 255);
+    const int offsets[20] = {0,   36,  57,  72,  84,  93,  101, 108, 114, 120,
+                             125, 129, 133, 137, 141, 144, 147, 150, 153, 156};
+    ASSERT_EQ(hss.getOffsets().count, 20);
+    for (int h = 0; h < 20; ++h)
+        EXPECT_EQ(hss.getOffsets().data[h], offsets[h]) << h;
+    EXPECT_EQ(hss.getHarmonicsPerBin().data[0], 20);
+    EXPECT_EQ(hss.getHarmonicsPerBin().data[240], 1);
+}
+
+TEST(IterativeHSS, CandidatesUseExactlyTheHarmonicsThatFit)
+{
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(engineParams()), 0);
+    const int* offsets = hss.getOffsets().data;
+    for (int j = 0; j < kAxisBins; ++j) {
+        const int n = hss.getHarmonicsPerBin().data[j];
+        ASSERT_GE(n, 1);
+        EXPECT_LE(j + offsets[n - 1], 255) << j;
+        if (n < 20) {
+            EXPECT_GT(j + offsets[n], 255) << j;
+        }
+    }
+}
+
+TEST(IterativeHSS, LonePeakIsCreditedWhole)
+{
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(engineParams()), 0);
+    for (int k : {0, 100, 147, 255}) {
+        Vector<float> in(kAxisBins);
+        in.data[k] = 3.0f;
+        hss.process(in);
+        const std::vector<float> pitch = resultOf(hss, false);
+        const std::vector<float> residual = resultOf(hss, true);
+        for (int i = 0; i < kAxisBins; ++i) {
+            EXPECT_EQ(pitch[i], i == k ? 3.0f : 0.0f) << k << " " << i;
+            EXPECT_EQ(residual[i], 0.0f) << k << " " << i;
+        }
+    }
+}
+
+TEST(IterativeHSS, DefaultCallbacksHalveTheLonePeakUntilOnePercentRemains)
+{
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(IterativeHSS::Params(axisMinFrequency(), 3, kAxisBins)), 0);
+    Vector<float> in(kAxisBins);
+    in.data[60] = 1.0f;
+    hss.process(in);
+    // Seven iterations: 1/128 is the first power of a half at or below 1 %.
+    EXPECT_EQ(resultOf(hss, false)[60], 1.0f - 1.0f / 128.0f);
+    EXPECT_EQ(resultOf(hss, true)[60], 1.0f / 128.0f);
+}
+
+TEST(IterativeHSS, ZeroInputGivesZeros)
+{
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(engineParams()), 0);
+    Vector<float> in(kAxisBins);
+    in.data[10] = 1.0f;
+    hss.process(in);
+    Vector<float> zeros(kAxisBins);
+    hss.process(zeros);
+    for (float v : resultOf(hss, false))
+        EXPECT_EQ(v, 0.0f);
+    for (float v : resultOf(hss, true))
+        EXPECT_EQ(v, 0.0f);
+}
+
+TEST(IterativeHSS, HarmonicSeriesIsCreditedToItsFundamental)
+{
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(engineParams()), 0);
+    Vector<float> in(kAxisBins);
+    const int f0 = 60;
+    for (int h = 0; h < 8; ++h)
+        in.data[f0 + hss.getOffsets().data[h]] = 1.0f / (h + 1);
+    hss.process(in);
+    const std::vector<float> pitch = resultOf(hss, false);
+    int best = 0;
+    for (int i = 1; i < kAxisBins; ++i)
+        if (pitch[i] > pitch[best])
+            best = i;
+    EXPECT_EQ(best, f0);
+}
+
+// The salience written out in the order of its definition: candidate by
+// candidate, each summing its harmonics in order.
+void referenceIterations(const IterativeHSS& hss, const IterativeHSS::Params& p,
+                         const std::vector<float>& in, std::vector<float>& pitch,
+                         std::vector<float>& residual)
+{
+    const int n = p.binCount;
+    const int* offsets = hss.getOffsets().data;
+    const int* harmonics = hss.getHarmonicsPerBin().data;
+    residual = in;
+    pitch.assign(n, 0.0f);
+    float energy = 0.0f;
+    for (float v : in)
+        energy = energy + v;
+    if (energy == 0.0f) {
+        residual.assign(n, 0.0f);
+        return;
+    }
+    const float stop = energy * p.stopRatio;
+    for (int r = 0; r < p.maxIterations && energy > stop; ++r) {
+        int best = 0;
+        float peak = -1e37f;
+        for (int j = hss.getMinCandidateBin(); j <= hss.getMaxCandidateBin(); ++j) {
+            float s = 0.0f;
+            for (int h = 0; h < harmonics[j]; ++h)
+                s = s + p.harmonicWeight(h) * residual[j + offsets[h]];
+            if (s > peak) {
+                peak = s;
+                best = j;
+            }
+        }
+        float removed = 0.0f;
+        for (int h = 0; h < harmonics[best]; ++h) {
+            const float a = p.harmonicAttenuation(h);
+            const float x = residual[best + offsets[h]];
+            removed = removed + (1.0f - a) * x;
+            residual[best + offsets[h]] = x * a;
+        }
+        pitch[best] = pitch[best] + removed;
+        energy = energy - removed;
+    }
+}
+
+class SalienceAgainstDefinition : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(SalienceAgainstDefinition, SameBitsAsTheCandidateByCandidateSum)
+{
+    const IterativeHSS::Params p = engineParams();
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(p), 0);
+    std::mt19937 rng(GetParam());
+    std::exponential_distribution<float> level(4.0f);
+    std::vector<float> in(kAxisBins);
+    for (float& v : in)
+        v = level(rng);
+    Vector<float> input(kAxisBins);
+    std::memcpy(input.data, in.data(), sizeof(float) * kAxisBins);
+    hss.process(input);
+
+    std::vector<float> pitch, residual;
+    referenceIterations(hss, p, in, pitch, residual);
+    EXPECT_EQ(resultOf(hss, false), pitch);
+    EXPECT_EQ(resultOf(hss, true), residual);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SalienceAgainstDefinition, ::testing::Range(1u, 9u));
+
+struct InvalidRecord {
+    const char* name;
+    void (*spoil)(IterativeHSS::Params&);
+};
+
+class InvalidRecordTest : public ::testing::TestWithParam<InvalidRecord> {};
+
+TEST_P(InvalidRecordTest, IsRefusedAndChangesNothing)
+{
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(engineParams()), 0);
+    IterativeHSS::Params p = engineParams();
+    GetParam().spoil(p);
+    EXPECT_EQ(hss.init(p), 3);
+    EXPECT_EQ(hss.getMaxCandidateBin(), 255);
+    EXPECT_EQ(hss.getOffsets().count, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, InvalidRecordTest,
+    ::testing::Values(
+        InvalidRecord{"minFrequencyZero", [](IterativeHSS::Params& p) { p.minFrequency = 0; }},
+        InvalidRecord{"noBinsPerSemitone", [](IterativeHSS::Params& p) { p.binsPerSemitone = 0; }},
+        InvalidRecord{"noBins", [](IterativeHSS::Params& p) { p.binCount = 0; }},
+        InvalidRecord{"negativeMinPitch", [](IterativeHSS::Params& p) { p.minPitch = -1; }},
+        InvalidRecord{"minAboveMax",
+                      [](IterativeHSS::Params& p) {
+                          p.minPitch = 200;
+                          p.maxPitch = 100;
+                      }},
+        InvalidRecord{"maxAboveHarmonicLimit",
+                      [](IterativeHSS::Params& p) {
+                          p.maxPitch = 1000;
+                          p.maxHarmonicFrequency = 500;
+                      }},
+        InvalidRecord{"noHarmonics", [](IterativeHSS::Params& p) { p.harmonicCount = 0; }},
+        InvalidRecord{"stopRatioZero", [](IterativeHSS::Params& p) { p.stopRatio = 0; }},
+        InvalidRecord{"noIterations", [](IterativeHSS::Params& p) { p.maxIterations = 0; }}),
+    [](const ::testing::TestParamInfo<InvalidRecord>& info) { return info.param.name; });
+
+TEST(IterativeHSS, PitchLimitsNarrowTheCandidates)
+{
+    IterativeHSS::Params p = engineParams();
+    // Just above A1 (bin 39), A5 (bin 183) and A6 (bin 219).
+    p.minPitch = 54.5f;
+    p.maxPitch = 890.0f;
+    p.maxHarmonicFrequency = 1780.0f;
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(p), 0);
+    EXPECT_EQ(hss.getMinCandidateBin(), 39);
+    EXPECT_EQ(hss.getMaxCandidateBin(), 183);
+    EXPECT_EQ(hss.getHarmonicLimitBin(), 219);
+    EXPECT_EQ(hss.getHarmonicsPerBin().data[38], 0);
+    EXPECT_EQ(hss.getHarmonicsPerBin().data[184], 0);
+    EXPECT_EQ(hss.getHarmonicsPerBin().data[183], 2); // 880 and 1760 Hz
+}
+
+} // namespace
+} // namespace varnel

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/features/LogFreqSpectrum.h"
+#include "tests/engine/features/EngineAxis.h"
+#include "tests/engine/vectorops/AllocationRecorder.h"
+
+namespace varnel {
+namespace {
+
+constexpr int kFrame = 4096;
+constexpr float kRate = 11025.0f;
+
+LogFreqSpectrum::Params engineParams()
+{
+    LogFreqSpectrum::Params p;
+    p.sampleRate = kRate;
+    p.minFrequency = testing::axisMinFrequency();
+    p.octaves = 64.0f / 9.0f;
+    p.binsPerSemitone = 3;
+    p.fftSize = kFrame;
+    return p;
+}
+
+class LogFreqTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        spectrum = new LogFreqSpectrum();
+        ASSERT_TRUE(spectrum->init(engineParams()));
+    }
+    static void TearDownTestSuite()
+    {
+        delete spectrum;
+        spectrum = nullptr;
+    }
+
+    static int loudestBin(double hz)
+    {
+        Vector<float> frame(kFrame), out(testing::kAxisBins);
+        for (int i = 0; i < kFrame; ++i)
+            frame.data[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * hz * i / kRate));
+        spectrum->process(out, frame);
+        int best = 0;
+        for (int i = 1; i < out.count; ++i)
+            if (out.data[i] > out.data[best])
+                best = i;
+        return best;
+    }
+
+    static LogFreqSpectrum* spectrum;
+};
+
+LogFreqSpectrum* LogFreqTest::spectrum = nullptr;
+
+TEST_F(LogFreqTest, EngineAxisHas256BinsOnShortRunsOfFftBins)
+{
+    ASSERT_EQ(spectrum->getBinCount(), 256);
+    EXPECT_EQ(spectrum->getBin(0).firstFftBin, 9);
+    EXPECT_EQ(spectrum->getBin(0).fftBinCount, 2);
+    EXPECT_EQ(spectrum->getBin(255).firstFftBin, 1282);
+    EXPECT_EQ(spectrum->getBin(255).fftBinCount, 53);
+    for (int i = 0; i < 256; ++i) {
+        const LogFreqSpectrum::BinWeights& bin = spectrum->getBin(i);
+        EXPECT_GE(bin.fftBinCount, 2) << i;
+        EXPECT_LT(bin.firstFftBin + bin.fftBinCount - 1, kFrame / 2) << i;
+        EXPECT_EQ(bin.weights.count, bin.fftBinCount);
+        for (int t = 0; t < bin.fftBinCount; ++t)
+            EXPECT_GE(bin.weights.data[t], 0.0f);
+    }
+}
+
+TEST_F(LogFreqTest, ZeroFrameGivesZeros)
+{
+    Vector<float> frame(kFrame), out(256);
+    for (int i = 0; i < 256; ++i)
+        out.data[i] = 1.0f;
+    spectrum->process(out, frame);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(out.data[i], 0.0f) << i;
+}
+
+class LogFreqSine : public LogFreqTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LogFreqSine, SineAtABinCentrePeaksThere)
+{
+    const int bin = GetParam();
+    EXPECT_EQ(loudestBin(testing::axisFrequency(bin)), bin);
+}
+
+// From about 200 Hz up the FFT resolves the thirds of a semitone.
+INSTANTIATE_TEST_SUITE_P(Centres, LogFreqSine,
+                         ::testing::Values(110, 120, 147, 150, 183, 200, 219, 240, 254, 255));
+
+TEST(LogFreqSpectrum, DefaultRecordSpansThreeOctavesFrom110Hz)
+{
+    LogFreqSpectrum::Params p;
+    p.sampleRate = kRate;
+    EXPECT_EQ(p.binCount(), 108);
+    EXPECT_EQ(engineParams().binCount(), 256);
+}
+
+TEST(LogFreqSpectrum, InitAgainKeepsOneSetOfEverything)
+{
+    testing::AllocationRecorder hooks;
+    LogFreqSpectrum spectrum;
+    ASSERT_TRUE(spectrum.init(engineParams()));
+    const size_t afterFirst = hooks.liveBlocks();
+    ASSERT_TRUE(spectrum.init(engineParams()));
+    EXPECT_EQ(hooks.liveBlocks(), afterFirst);
+    spectrum.releaseBins();
+    EXPECT_LT(hooks.liveBlocks(), afterFirst);
+}
+
+class RefusedFftSize : public ::testing::TestWithParam<int> {};
+
+TEST_P(RefusedFftSize, InitReportsTheMissingFft)
+{
+    LogFreqSpectrum::Params p = engineParams();
+    p.fftSize = GetParam();
+    LogFreqSpectrum spectrum;
+    EXPECT_FALSE(spectrum.init(p));
+    // The usable state can come back.
+    EXPECT_TRUE(spectrum.init(engineParams()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RefusedFftSize, ::testing::Values(0, 2, 12, 4095, -4096));
+
+} // namespace
+} // namespace varnel

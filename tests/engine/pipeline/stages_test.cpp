@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/AnalysisCore.h"
+#include "engine/Downmix.h"
+#include "engine/PitchExtraction.h"
+#include "engine/Resample.h"
+#include "tests/engine/features/EngineAxis.h"
+
+namespace varnel {
+namespace {
+
+template <typename F>
+std::string invalidArgumentOf(F make)
+{
+    try {
+        make();
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(Downmix, AveragesTheChannels)
+{
+    const float a[2] = {1.0f, 1.0f}, b[2] = {0.0f, 2.0f};
+    const float* two[2] = {a, b};
+    float out[2] = {9.0f, 9.0f};
+    Downmix(2).process(two, 2, out);
+    EXPECT_EQ(out[0], 0.5f);
+    EXPECT_EQ(out[1], 1.5f);
+
+    const float* one[1] = {b};
+    Downmix(1).process(one, 2, out);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[1], 2.0f);
+}
+
+TEST(Downmix, NeedsAChannel)
+{
+    EXPECT_EQ(invalidArgumentOf([] { Downmix d(0); }), "iNumberOfChannels");
+    EXPECT_EQ(invalidArgumentOf([] { Downmix d(-2); }), "iNumberOfChannels");
+}
+
+struct OutputFrames {
+    float rate;
+    int frames;
+};
+
+class ResampleOutput : public ::testing::TestWithParam<OutputFrames> {};
+
+TEST_P(ResampleOutput, LargestBlockPlusMargin)
+{
+    const Resample r(GetParam().rate, 11025.0f, 16384);
+    EXPECT_EQ(r.getMaxOutputFrames(), GetParam().frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ResampleOutput,
+                         ::testing::Values(OutputFrames{44100.0f, 4352},
+                                           OutputFrames{48000.0f, 4019},
+                                           OutputFrames{8000.0f, 22835},
+                                           OutputFrames{11025.0f, 16640},
+                                           OutputFrames{1000.0f, 180889}));
+
+TEST(Resample, NamesTheFirstBadArgument)
+{
+    EXPECT_EQ(invalidArgumentOf([] { Resample r(0.0f, 11025.0f, 16384); }), "fInputSampleRate");
+    EXPECT_EQ(invalidArgumentOf([] {
+                  Resample r(std::numeric_limits<float>::quiet_NaN(), 11025.0f, 16384);
+              }),
+              "fInputSampleRate");
+    EXPECT_EQ(invalidArgumentOf([] { Resample r(44100.0f, 0.0f, 0); }), "fOutputSampleRate");
+    EXPECT_EQ(invalidArgumentOf([] { Resample r(44100.0f, 11025.0f, 0); }),
+              "iMaximumNumberOfInputFrames");
+}
+
+class PitchExtractionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { extraction = new PitchExtraction(); }
+    static void TearDownTestSuite()
+    {
+        delete extraction;
+        extraction = nullptr;
+    }
+    static PitchExtraction* extraction;
+};
+
+PitchExtraction* PitchExtractionTest::extraction = nullptr;
+
+TEST_F(PitchExtractionTest, FramesOf4096At11025)
+{
+    EXPECT_EQ(extraction->getSampleRate(), 11025.0f);
+    EXPECT_EQ(extraction->getFrameSize(), 4096);
+    EXPECT_EQ(extraction->getNumBins(), 256);
+    EXPECT_EQ(extraction->getBinsPerSemitone(), 3);
+    EXPECT_NEAR(extraction->getMinFrequency(), 25.956544f, 1e-4f);
+}
+
+TEST_F(PitchExtractionTest, BinCentresLieOnTheSemitonesOf440Hz)
+{
+    Vector<float> f(256);
+    extraction->getBinFrequencies(f);
+    EXPECT_NEAR(f.data[147], 440.0f, 440.0f * 2e-6f);
+    EXPECT_NEAR(f.data[255], 3520.0f, 3520.0f * 2e-6f);
+    EXPECT_NEAR(f.data[3], 27.5f, 27.5f * 2e-6f);
+    EXPECT_NEAR(f.data[36], 2.0f * f.data[0], f.data[0] * 2e-6f);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_NEAR(f.data[i], testing::axisFrequency(i), testing::axisFrequency(i) * 2e-6) << i;
+
+    Vector<float> first(2);
+    extraction->getBinFrequencies(first);
+    EXPECT_EQ(first.data[0], f.data[0]);
+    EXPECT_EQ(first.data[1], f.data[1]);
+}
+
+TEST_F(PitchExtractionTest, BinWindowFadesBothEnds)
+{
+    const Vector<float>& w = extraction->getBinWindow();
+    ASSERT_EQ(w.count, 256);
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_NEAR(w.data[i], 0.5 * (1.0 - std::cos(2 * M_PI * (i + 1) / 257.0)), 1e-6) << i;
+        EXPECT_NEAR(w.data[i], w.data[255 - i], 1e-6f);
+    }
+    EXPECT_NEAR(w.data[0], 1.494e-4f, 1e-6f);
+    // Equal but for the rounding of the two cosines.
+    EXPECT_NEAR(w.data[127], w.data[128], 1e-7f);
+    EXPECT_LT(w.data[127], 1.0f);
+}
+
+TEST_F(PitchExtractionTest, ZeroFrameGivesZeros)
+{
+    Vector<float> frame(4096), out(256);
+    out.data[5] = 1.0f;
+    EXPECT_TRUE(extraction->process(frame, out));
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(out.data[i], 0.0f) << i;
+}
+
+TEST_F(PitchExtractionTest, ToneIsHeardAtItsBin)
+{
+    // A4 with a few harmonics: salience peaks at bin 147.
+    Vector<float> frame(4096), out(256), shorter(10);
+    for (int i = 0; i < 4096; ++i) {
+        double v = 0.0;
+        for (int h = 1; h <= 4; ++h)
+            v += 0.2 / h * std::sin(2 * M_PI * 440.0 * h * i / 11025.0);
+        frame.data[i] = static_cast<float>(v);
+    }
+    extraction->process(frame, out);
+    int best = 0;
+    for (int i = 1; i < 256; ++i)
+        if (out.data[i] > out.data[best])
+            best = i;
+    EXPECT_EQ(best, 147);
+    extraction->process(frame, shorter);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(shorter.data[i], out.data[i]);
+}
+
+class SilenceGate : public ::testing::TestWithParam<float> {};
+
+TEST_P(SilenceGate, QuietFramesAddNothing)
+{
+    // A 440 Hz tone leaves the converter at 0.99 of its amplitude; frames
+    // whose rms is below 2^-15 (an amplitude of about 4.36e-5) are skipped.
+    AnalysisCore core(11025.0f, 16384);
+    Vector<float> block(16384);
+    for (int i = 0; i < block.count; ++i)
+        block.data[i] = static_cast<float>(GetParam() * std::sin(2 * M_PI * 440.0 * i / 11025.0));
+    const Vector<float>::Section section(block.data, block.count);
+    core.process(section);
+    const bool audible = GetParam() > 4.36e-5f;
+    EXPECT_EQ(core.getPitchSum().sum() != 0.0f, audible) << GetParam();
+    EXPECT_EQ(core.getNormalizedPitchSum().sum() != 0.0f, audible) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SilenceGate,
+                         ::testing::Values(0.0f, 1e-6f, 2e-5f, 4.2e-5f, 4.6e-5f, 1e-3f, 0.3f));
+
+TEST(AnalysisCore, NoFrameBeforeHalfAFrameHasArrived)
+{
+    AnalysisCore core(11025.0f, 16384);
+    Vector<float> block(1500);
+    for (int i = 0; i < block.count; ++i)
+        block.data[i] = 0.3f * std::sin(0.2f * static_cast<float>(i));
+    core.process(Vector<float>::Section(block.data, block.count));
+    EXPECT_EQ(core.getPitchSum().sum(), 0.0f);
+    core.process(Vector<float>::Section(block.data, block.count));
+    EXPECT_GT(core.getPitchSum().sum(), 0.0f);
+}
+
+TEST(AnalysisCore, NaNFramePassesTheGate)
+{
+    AnalysisCore core(11025.0f, 16384);
+    Vector<float> block(8192);
+    for (int i = 0; i < block.count; ++i)
+        block.data[i] = std::numeric_limits<float>::quiet_NaN();
+    core.process(Vector<float>::Section(block.data, block.count));
+    EXPECT_TRUE(std::isnan(core.getPitchSum().sum()));
+    Vector<float> chroma(12);
+    EXPECT_TRUE(std::isnan(core.computeTuningAndChroma(chroma)));
+    for (int c = 0; c < 12; ++c)
+        EXPECT_TRUE(std::isnan(chroma.data[c])) << c;
+}
+
+TEST(AnalysisCore, EmptySumsGiveAZeroChroma)
+{
+    const AnalysisCore core(44100.0f, 16384);
+    Vector<float> chroma(12);
+    EXPECT_NEAR(core.computeTuningAndChroma(chroma), 440.0f, 0.001f);
+    for (int c = 0; c < 12; ++c)
+        EXPECT_EQ(chroma.data[c], 0.0f);
+}
+
+} // namespace
+} // namespace varnel
