@@ -115,7 +115,9 @@ void AudioEngine::togglePlayback()
         return;
     }
 
-    if (transportSource.hasStreamFinished())
+    // The transport's end-of-stream test reads its source, so it is asked
+    // only when there is one; without a source start() does nothing.
+    if (readerSource != nullptr && transportSource.hasStreamFinished())
         transportSource.setPosition (0.0);
 
     transportSource.start();
