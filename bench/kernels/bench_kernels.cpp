@@ -41,7 +41,8 @@ struct Buffers {
         for (size_t i = 0; i < n; ++i) {
             a[i] = 1.0f + static_cast<float>(i % 97) * 0.01f;
             b[i] = 1.5f + static_cast<float>(i % 89) * 0.01f;
-            c[i] = 0.5f + static_cast<float>(i % 83) * 0.01f;
+            // Near 1: repeated in-place division stays far from denormals.
+            c[i] = 1.0f + static_cast<float>(static_cast<int>(i % 83) - 41) * 1e-6f;
         }
     }
     size_t n;
@@ -67,7 +68,7 @@ struct Variant {
     {"sub", [](Buffers& m, int32_t n) { SimdKernels::BASE::sub(m.b, m.a, n); }},                                \
     {"mul", [](Buffers& m, int32_t n) { SimdKernels::BASE::mul(m.b, m.a, n); }},                                \
     {"mulAcc", [](Buffers& m, int32_t n) { SimdKernels::BASE::mulAcc(m.b, m.c, m.a, n); }},                     \
-    {"div", [](Buffers& m, int32_t n) { SimdKernels::NS::div(m.b, m.a, n); }},                                  \
+    {"div", [](Buffers& m, int32_t n) { SimdKernels::NS::div(m.c, m.a, n); }},                                  \
     {"sqrt", [](Buffers& m, int32_t n) { SimdKernels::NS::sqrt(m.a, n); }},                                     \
     {"abs", [](Buffers& m, int32_t n) { SimdKernels::NS::abs(m.a, n); }},                                       \
     {"maxElementwise", [](Buffers& m, int32_t n) { SimdKernels::NS::maxElementwise(m.b, m.a, n); }},            \
@@ -91,7 +92,7 @@ const std::vector<Variant> kLoop = {
     {"sub", [](Buffers& m, int32_t n) { loopSub(m.b, m.a, n); }},
     {"mul", [](Buffers& m, int32_t n) { loopMul(m.b, m.a, n); }},
     {"mulAcc", [](Buffers& m, int32_t n) { loopMulAcc(m.b, m.c, m.a, n); }},
-    {"div", [](Buffers& m, int32_t n) { loopDiv(m.b, m.a, n); }},
+    {"div", [](Buffers& m, int32_t n) { loopDiv(m.c, m.a, n); }},
     {"sqrt", [](Buffers& m, int32_t n) { loopSqrt(m.a, n); }},
     {"abs", [](Buffers& m, int32_t n) { loopAbs(m.a, n); }},
     {"maxElementwise", [](Buffers& m, int32_t n) { loopMaxElementwise(m.b, m.a, n); }},
@@ -114,7 +115,7 @@ const std::vector<Variant> kGeneric = {
     {"sub", [](Buffers& m, int32_t n) { g::sub(m.a, m.b, n); }},
     {"mul", [](Buffers& m, int32_t n) { g::mul(m.a, m.b, n); }},
     {"mulAcc", [](Buffers& m, int32_t n) { g::mulAcc(m.a, m.b, m.c, n); }},
-    {"div", [](Buffers& m, int32_t n) { g::div(m.a, m.b, n); }},
+    {"div", [](Buffers& m, int32_t n) { g::div(m.a, m.c, n); }},
     {"sqrt", [](Buffers& m, int32_t n) { g::sqrt(m.a, n); }},
     {"abs", [](Buffers& m, int32_t n) { g::abs(m.a, n); }},
     {"maxElementwise", [](Buffers& m, int32_t n) { g::maxElementwise(m.a, m.b, n); }},
@@ -189,7 +190,11 @@ public:
         for (const Run& r : runs) {
             for (const char* key : {"elem/ns", "bytes/ns"}) {
                 auto it = r.counters.find(key);
-                if (it != r.counters.end()) rates_[r.benchmark_name()] = it->second.value;
+                if (it == r.counters.end()) continue;
+                std::string name = r.benchmark_name();
+                const size_t extra = name.find("/min_time:");
+                if (extra != std::string::npos) name.erase(extra);
+                rates_[name] = it->second.value;
             }
         }
     }

@@ -38,7 +38,13 @@ struct MulConstOp : ConstOp {
 struct BinaryOp {
     const float* s;
     float* d;
-    void prefetch(size_t i) const { _mm_prefetch(reinterpret_cast<const char*>(s + i) + 64, _MM_HINT_T0); }
+    // The SSE loops fetch the source 64 bytes ahead; the Avx loop leaves it
+    // to the hardware prefetcher (a prefetch costs a load slot per step).
+    void prefetch(size_t i) const {
+        if (kLanes == 4) {
+            _mm_prefetch(reinterpret_cast<const char*>(s + i) + 64, _MM_HINT_T0);
+        }
+    }
 };
 struct AddOp : BinaryOp {
     void one(size_t i) const { st(d + i, ld(d + i) + ld(s + i)); }

@@ -17,8 +17,8 @@ inline __m256 divide8(__m256 d, __m256 x, int32_t* flag) {
         return estimateQuotient<VF, OpsV>(d, x);
     }
     *flag = 1;
-    const __m256 q = estimateQuotient<VF, OpsV>(_mm256_blendv_ps(d, _mm256_set1_ps(1.0f), zero), x);
-    return _mm256_blendv_ps(q, zeroDivisorResult<VF, OpsV>(x), zero);
+    const __m256 q = estimateQuotient<VF, OpsV>(vSelect(zero, _mm256_set1_ps(1.0f), d), x);
+    return vSelect(zero, zeroDivisorResult<VF, OpsV>(x), q);
 }
 
 // Fewer than 8 elements through a 64-byte stack area padded with 1.0.

@@ -79,7 +79,9 @@ inline VF vMin(VF a, VF b) { return _mm256_min_ps(a, b); } // a < b ? a : b
 inline VF vGt(VF a, VF b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
 inline VF vLt(VF a, VF b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
 inline VF vEq(VF a, VF b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
-inline VF vSelect(VF mask, VF a, VF b) { return _mm256_blendv_ps(b, a, mask); }
+// Bit operations, not vblendvps: the compiler lowers the 256-bit blend
+// intrinsic through integer compares that AVX lacks, lane by lane.
+inline VF vSelect(VF mask, VF a, VF b) { return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b)); }
 inline int vMask(VF v) { return _mm256_movemask_ps(v); }
 inline VF vSqrt(VF v) { return _mm256_sqrt_ps(v); }
 inline VF vRsqrt(VF v) { return _mm256_rsqrt_ps(v); }

@@ -211,32 +211,52 @@ inline __m256 beats(__m256 x, __m256 m) {
 template <bool kMax>
 void searchPiece(const float* s, size_t n, float* outValue, size_t* outIndex) {
     __m256 v = _mm256_set1_ps(ld(s)), p = _mm256_setzero_ps();
-    const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-    auto take = [&](__m256 x, size_t at, __m256 mask) {
-        const __m256 t = _mm256_and_ps(beats<kMax>(x, v), mask);
-        v = _mm256_blendv_ps(v, x, t);
-        p = _mm256_blendv_ps(p, _mm256_add_ps(_mm256_set1_ps(static_cast<float>(at)), lanes), t);
-    };
-    const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    // Positions of the current group's lanes, advanced in float (exact
+    // below 2^24, the longest piece).
+    __m256 at = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 eight = _mm256_set1_ps(8.0f), sixteen = _mm256_set1_ps(16.0f);
     size_t head = (addr(s) & 3) == 0 ? headTo(s, 32) : 0;
     if (head > n) {
         head = n;
     }
     size_t i = 0;
     if (head > 0) {
-        take(loadFirst(s, head), 0, _mm256_castsi256_ps(firstLanes(head)));
+        const __m256 t = _mm256_and_ps(beats<kMax>(loadFirst(s, head), v), _mm256_castsi256_ps(firstLanes(head)));
+        v = vSelect(t, loadFirst(s, head), v);
+        p = vSelect(t, at, p);
+        at = _mm256_add_ps(at, _mm256_set1_ps(static_cast<float>(head)));
         i = head;
     }
+    // 16 per step; the second group of 8 keeps its own lanes so the two
+    // chains of compares run side by side, merged by the same rule below.
+    __m256 v1 = v, p1 = p, at1 = _mm256_add_ps(at, eight);
     for (; i + 16 <= n; i += 16) {
-        take(_mm256_loadu_ps(s + i), i, all);
-        take(_mm256_loadu_ps(s + i + 8), i + 8, all);
+        const __m256 x0 = _mm256_loadu_ps(s + i), x1 = _mm256_loadu_ps(s + i + 8);
+        const __m256 t0 = beats<kMax>(x0, v), t1 = beats<kMax>(x1, v1);
+        v = vSelect(t0, x0, v);
+        p = vSelect(t0, at, p);
+        v1 = vSelect(t1, x1, v1);
+        p1 = vSelect(t1, at1, p1);
+        at = _mm256_add_ps(at, sixteen);
+        at1 = _mm256_add_ps(at1, sixteen);
     }
+    const __m256 takeOther = _mm256_or_ps(beats<kMax>(v1, v), _mm256_and_ps(_mm256_cmp_ps(v1, v, _CMP_EQ_OQ),
+                                                                           _mm256_cmp_ps(p1, p, _CMP_LT_OQ)));
+    v = vSelect(takeOther, v1, v);
+    p = vSelect(takeOther, p1, p);
     if (i + 8 <= n) {
-        take(_mm256_loadu_ps(s + i), i, all);
+        const __m256 x = _mm256_loadu_ps(s + i);
+        const __m256 t = beats<kMax>(x, v);
+        v = vSelect(t, x, v);
+        p = vSelect(t, at, p);
+        at = _mm256_add_ps(at, eight);
         i += 8;
     }
     if (i < n) {
-        take(loadFirst(s + i, n - i), i, _mm256_castsi256_ps(firstLanes(n - i)));
+        const __m256 x = loadFirst(s + i, n - i);
+        const __m256 t = _mm256_and_ps(beats<kMax>(x, v), _mm256_castsi256_ps(firstLanes(n - i)));
+        v = vSelect(t, x, v);
+        p = vSelect(t, at, p);
     }
     float values[8], positions[8];
     _mm256_storeu_ps(values, v);
