@@ -15,19 +15,21 @@ constexpr float kPi = 3.14159274f;
 constexpr float kTwoPi = 6.28318548f;
 constexpr uint32_t kMaxComplexEntries = 268435453u;
 
+float lnTwoValue = 0.0f;
+
 struct LnTwoStartup {
     LnTwoStartup()
     {
         initVectorOps(kVectorOpsBest);
-        lnTwo = std::log(2.0f);
+        lnTwoValue = std::log(2.0f);
     }
 };
 
 } // namespace
 
-float lnTwo = 0.0f;
+const float& lnTwo = lnTwoValue;
 
-// After the music theory tables; constant-initialised to 0 before.
+// Computed at start-up, after the music theory tables.
 static LnTwoStartup lnTwoStartup VARNEL_INIT_PRIORITY(VARNEL_LNTWO_INIT_PRIORITY);
 
 ComplexVector::~ComplexVector()

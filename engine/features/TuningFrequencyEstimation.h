@@ -8,7 +8,7 @@
 namespace varnel {
 
 // logf(2), computed at start-up after the music theory tables.
-extern float lnTwo;
+extern const float& lnTwo;
 
 // Interleaved complex values: entry i at re[2i], im[2i].
 class ComplexVector : public EngineObject {

@@ -1,0 +1,168 @@
+// Analysis speed of one engine instance over 60 s of stereo 44.1 kHz audio
+// (create, blocks of 1024 frames, the two results), and the peak memory of
+// one instance including its set-up.
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "engine/vELORnIf.h"
+#include "engine/vectorops/EngineMemory.h"
+#include "engine/vectorops/VectorOps.h"
+#include "tests/engine/pipeline/SyntheticAudio.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Live bytes of engine memory and of global new, while measuring.
+bool measuring = false;
+size_t liveBytes = 0;
+size_t peakBytes = 0;
+
+void note(long long delta)
+{
+    if (!measuring)
+        return;
+    liveBytes += static_cast<size_t>(delta);
+    peakBytes = std::max(peakBytes, liveBytes);
+}
+
+varnel::AllocationHooks platformHooks;
+
+void* countedAllocate(size_t bytes, int32_t alignment)
+{
+    void* block = platformHooks.allocate(bytes, alignment);
+    if (block != nullptr)
+        note(static_cast<long long>(malloc_usable_size(block)));
+    return block;
+}
+
+void countedFree(void* block)
+{
+    if (block != nullptr)
+        note(-static_cast<long long>(malloc_usable_size(block)));
+    platformHooks.free(block);
+}
+
+double seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+} // namespace
+
+void* operator new(size_t bytes)
+{
+    void* p = std::malloc(bytes == 0 ? 1 : bytes);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    note(static_cast<long long>(malloc_usable_size(p)));
+    return p;
+}
+
+void operator delete(void* p) noexcept
+{
+    if (p != nullptr)
+        note(-static_cast<long long>(malloc_usable_size(p)));
+    std::free(p);
+}
+
+void operator delete(void* p, size_t) noexcept
+{
+    operator delete(p);
+}
+
+int main()
+{
+    using namespace varnel;
+    constexpr float kRate = 44100.0f;
+    constexpr double kSeconds = 60.0;
+    constexpr int kBlock = 1024;
+    constexpr int kRuns = 10;
+
+    // Cadences through several keys with sawtooth voices, and a little noise
+    // in the right channel so the channels differ.
+    testing::Signal s;
+    s.sampleRate = kRate;
+    s.waveform = testing::Waveform::Sawtooth;
+    s.chordSeconds = 1.0;
+    std::vector<testing::Chord> chords;
+    for (int k = 0; static_cast<double>(chords.size()) < kSeconds; ++k)
+        for (const testing::Chord& c : testing::cadence((k * 7) % 12, k % 2))
+            chords.push_back(c);
+    chords.resize(static_cast<size_t>(kSeconds));
+    const std::vector<float> left = testing::render(chords, s);
+    std::vector<float> right = left;
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> noise(-0.01f, 0.01f);
+    for (float& v : right)
+        v = 0.8f * v + noise(rng);
+    const int frames = static_cast<int>(left.size());
+
+    double best = 1e30, bestCreate = 0, bestProcess = 0, bestResults = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const Clock::time_point t0 = Clock::now();
+        vELORnIf* engine = nullptr;
+        if (vELORnIf::create(&engine, kRate, 2) != vELORnIf::kNoError) {
+            std::fprintf(stderr, "create failed\n");
+            return 1;
+        }
+        const Clock::time_point t1 = Clock::now();
+        for (int at = 0; at < frames; at += kBlock) {
+            const float* channels[2] = {left.data() + at, right.data() + at};
+            engine->process(channels, std::min(kBlock, frames - at));
+        }
+        const Clock::time_point t2 = Clock::now();
+        const vELORnResultIf general = engine->getResult(kAllTones);
+        const vELORnResultIf electronic = engine->getResult(kScaleTones);
+        const Clock::time_point t3 = Clock::now();
+        vELORnIf::destroy(&engine);
+        if (run == 0)
+            std::printf("result: %s / %s, A4 @ %.1f Hz\n",
+                        general.getKeyCandidates()[0].getKey().toString().c_str(),
+                        electronic.getKeyCandidates()[0].getKey().toString().c_str(),
+                        general.getTuningFrequency());
+        if (seconds(t0, t3) < best) {
+            best = seconds(t0, t3);
+            bestCreate = seconds(t0, t1);
+            bestProcess = seconds(t1, t2);
+            bestResults = seconds(t2, t3);
+        }
+    }
+
+    // Memory of one instance, set-up included.
+    platformHooks = allocationHooks;
+    allocationHooks.allocate = countedAllocate;
+    allocationHooks.free = countedFree;
+    measuring = true;
+    {
+        vELORnIf* engine = nullptr;
+        vELORnIf::create(&engine, kRate, 2);
+        for (int at = 0; at < frames; at += kBlock) {
+            const float* channels[2] = {left.data() + at, right.data() + at};
+            engine->process(channels, std::min(kBlock, frames - at));
+        }
+        const vELORnResultIf general = engine->getResult(kAllTones);
+        const vELORnResultIf electronic = engine->getResult(kScaleTones);
+        vELORnIf::destroy(&engine);
+    }
+    measuring = false;
+    allocationHooks = platformHooks;
+
+    std::printf("vector operations level: %d\n", currentVectorOpsLevel());
+    std::printf("audio: %.0f s stereo at %.0f Hz, blocks of %d frames, best of %d runs\n",
+                kSeconds, kRate, kBlock, kRuns);
+    std::printf("create %.2f ms, process %.1f ms, two results %.3f ms, total %.1f ms\n",
+                bestCreate * 1e3, bestProcess * 1e3, bestResults * 1e3, best * 1e3);
+    std::printf("speed: %.0f x realtime (engine only), %.0f x realtime (process only)\n",
+                kSeconds / best, kSeconds / bestProcess);
+    std::printf("peak memory of one instance: %.1f KiB\n", peakBytes / 1024.0);
+    return 0;
+}
