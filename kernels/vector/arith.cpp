@@ -49,6 +49,7 @@ inline float exactRoot(float x, int32_t* negative) {
 
 // Exact roots of `count` (a multiple of kLanes) elements.
 inline void exactRoots(const float* s, float* d, size_t count, int32_t* negative) {
+    const UpperHalvesCleared clean;
     for (size_t k = 0; k < count; k += kLanes) {
         const VF x = vLoad(s + k);
         *negative |= vMask(vLt(x, vZero()));
@@ -60,6 +61,7 @@ inline void exactRoots(const float* s, float* d, size_t count, int32_t* negative
 // 4 * kLanes elements; false (nothing stored) when any y * -0.5 has an
 // all-ones exponent: zero, negative, NaN, infinite or denormal input.
 inline bool estimateRoots(const float* s, float* d) {
+    const UpperHalvesCleared clean;
     constexpr size_t kGroup = 4 * kLanes;
     VF out[4];
     int special = 0;
@@ -82,6 +84,7 @@ inline bool estimateRoots(const float* s, float* d) {
 }
 
 int32_t sqrtKernel(const float* src, float* dst, int32_t count) {
+    const UpperHalvesCleared clean;
     constexpr size_t kGroup = 4 * kLanes;
     size_t n = static_cast<size_t>(count), i = 0;
     int32_t negative = 0;

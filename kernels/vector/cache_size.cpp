@@ -157,9 +157,10 @@ KernelStatus getMaxCacheSize(int32_t* bytes) {
     }
     int32_t status = kKernelOk;
     int32_t size = 0;
-    if (!isCpuidAvailable() || getMaxCpuidLeaf() < 2 || !isDescriptorVendor()) {
+    const uint32_t maxLeaf = isCpuidAvailable() ? getMaxCpuidLeaf() : 0;
+    if (maxLeaf < 2 || !isDescriptorVendor()) {
         status = kKernelCpuUnsupported;
-    } else if (getMaxCpuidLeaf() < 4) {
+    } else if (maxLeaf < 4) {
         const int32_t found = lookupCacheDescriptors(CacheDescriptorTable);
         if (found >= 0) {
             size = found;

@@ -23,6 +23,7 @@ inline __m256 divide8(__m256 d, __m256 x, int32_t* flag) {
 
 // Fewer than 8 elements through a 64-byte stack area padded with 1.0.
 inline void dividePadded(const float* d, const float* x, float* q, size_t count, int32_t* flag) {
+    const UpperHalvesCleared clean;
     alignas(32) float pad[16];
     for (int k = 0; k < 16; ++k) {
         pad[k] = 1.0f;
@@ -36,6 +37,7 @@ inline void dividePadded(const float* d, const float* x, float* q, size_t count,
 } // namespace
 
 int32_t divKernel(const float* divisor, const float* dividend, float* dst, int32_t count) {
+    const UpperHalvesCleared clean;
     int32_t flag = 0;
     size_t n = static_cast<size_t>(count), i = 0;
     size_t head = (addr(dst) & 3) == 0 ? headTo(dst, 32) : 0;

@@ -27,6 +27,7 @@ constexpr LoopPolicy kArithPolicy = kLanes == 8 ? LoopPolicy{0, 32, 2, false, tr
 
 template <class Op>
 inline void runLoop(const LoopPolicy& policy, Op& op, const float* dst, size_t n) {
+    const UpperHalvesCleared clean;
     size_t i = 0;
     size_t head = 0;
     bool vectors = n >= policy.singlesBelow;

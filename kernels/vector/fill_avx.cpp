@@ -85,6 +85,7 @@ inline void copyBackwards(const char* s, char* d, size_t n) {
 } // namespace
 
 void* zeroFill(void* dst, int32_t bytes) {
+    const UpperHalvesCleared clean;
     char* p = static_cast<char*>(dst);
     size_t n = static_cast<size_t>(bytes);
     const __m256 z = _mm256_setzero_ps();
@@ -121,6 +122,7 @@ void* zeroFill(void* dst, int32_t bytes) {
 }
 
 void* zeroFillStreaming(void* dst, int32_t bytes) {
+    const UpperHalvesCleared clean;
     int32_t cache = 0;
     if (bytes <= kStreamingAbove || getMaxCacheSize(&cache) != kKernelOk || cache <= 0 || bytes <= cache) {
         return zeroFill(dst, bytes);
@@ -150,6 +152,7 @@ void* zeroFillStreaming(void* dst, int32_t bytes) {
 }
 
 void* copyBytes(const void* src, void* dst, int32_t bytes) {
+    const UpperHalvesCleared clean;
     const char* s = static_cast<const char*>(src);
     char* d = static_cast<char*>(dst);
     size_t n = static_cast<size_t>(bytes);

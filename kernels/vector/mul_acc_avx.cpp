@@ -27,6 +27,7 @@ inline void maskedGroup(const float* a, const float* b, float* d, size_t k) {
 
 void mulAccKernel(const float* a, const float* b, float* d, size_t n, int32_t prefetchA,
                   int32_t prefetchB, int32_t prefetchDst) {
+    const UpperHalvesCleared clean;
     size_t i = 0;
     // Head: the destination to a 64-byte boundary (up to 15 elements).
     size_t head = (addr(d) & 3) == 0 ? headTo(d, 64) : 0;

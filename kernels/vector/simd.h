@@ -117,6 +117,21 @@ inline VF vRcp(VF v) { return _mm_rcp_ps(v); }
 
 constexpr size_t kVecBytes = kLanes * 4;
 
+// Clears the upper halves of the 256-bit registers when the scope ends, so
+// SSE code running after an Avx member pays no transition penalty. The
+// compiler inserts this by itself only when optimising (-O2 and up), where
+// it also drops the duplicate.
+struct UpperHalvesCleared {
+    UpperHalvesCleared() = default;
+    UpperHalvesCleared(const UpperHalvesCleared&) = delete;
+    UpperHalvesCleared& operator=(const UpperHalvesCleared&) = delete;
+    ~UpperHalvesCleared() {
+#if defined(__AVX__)
+        _mm256_zeroupper();
+#endif
+    }
+};
+
 } // namespace
 } // namespace KERNEL_SET
 } // namespace SimdKernels

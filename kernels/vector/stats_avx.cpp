@@ -39,6 +39,7 @@ inline __m256d widenAdd(__m256d total, __m256 v) {
 // Double summation: head into lane 0, 8 per step into two 4-lane
 // accumulators, combined lane-wise, then (0 + 2) + (1 + 3); rest singly.
 double sumDouble(const float* s, size_t n) {
+    const UpperHalvesCleared clean;
     const size_t head = headTo(s, 32);
     double sum = 0.0;
     if ((addr(s) & 3) != 0 || n < head + 8) {
@@ -116,6 +117,7 @@ inline void sumPiece(BlockSums<kSquares>& acc, const float* b, size_t count) {
 // then blocks of 8192 whose partial sums are widened into 4-lane totals.
 template <bool kWithSquares>
 void sumsBlocked(const float* s, size_t n, double* sx, double* sxx) {
+    const UpperHalvesCleared clean;
     size_t head = headTo(s, 32);
     if (head > n) {
         head = n;
@@ -148,6 +150,7 @@ void sumsBlocked(const float* s, size_t n, double* sx, double* sxx) {
 // Double Sx and Sxx: head to 16 bytes, 16 per step into four 4-lane
 // accumulators per sum, then 8 and 4 into the first ones, then singly.
 void sumsDouble(const float* s, size_t n, double* sx, double* sxx) {
+    const UpperHalvesCleared clean;
     double hx = 0.0, hq = 0.0;
     size_t i = 0;
     if ((addr(s) & 3) != 0) {
@@ -210,6 +213,7 @@ inline __m256 beats(__m256 x, __m256 m) {
 // One piece of at most 2^24 elements: 8 lanes of (value, position).
 template <bool kMax>
 void searchPiece(const float* s, size_t n, float* outValue, size_t* outIndex) {
+    const UpperHalvesCleared clean;
     __m256 v = _mm256_set1_ps(ld(s)), p = _mm256_setzero_ps();
     // Positions of the current group's lanes, advanced in float (exact
     // below 2^24, the longest piece).
@@ -297,6 +301,7 @@ void extremumLong(const float* s, size_t n, float* outValue, int32_t* outIndex) 
 } // namespace
 
 float meanKernel(const float* src, int32_t n, int32_t hint) {
+    const UpperHalvesCleared clean;
     const size_t count = static_cast<size_t>(n);
     double sum;
     if (hint == 1 && (addr(src) & 3) == 0) {
@@ -309,6 +314,7 @@ float meanKernel(const float* src, int32_t n, int32_t hint) {
 }
 
 void stdDevKernel(const float* src, int32_t n, float* out, int32_t hint) {
+    const UpperHalvesCleared clean;
     const size_t count = static_cast<size_t>(n);
     double sx, sxx;
     if (hint == 1 && (addr(src) & 3) == 0) {
@@ -320,10 +326,12 @@ void stdDevKernel(const float* src, int32_t n, float* out, int32_t hint) {
 }
 
 void maxIndexLong(const float* src, int32_t n, float* outValue, int32_t* outIndex) {
+    const UpperHalvesCleared clean;
     extremumLong<true>(src, static_cast<size_t>(n), outValue, outIndex);
 }
 
 void minIndexLong(const float* src, int32_t n, float* outValue, int32_t* outIndex) {
+    const UpperHalvesCleared clean;
     extremumLong<false>(src, static_cast<size_t>(n), outValue, outIndex);
 }
 

@@ -8,6 +8,7 @@ namespace SimdKernels {
 namespace KERNEL_SET {
 
 KernelStatus thresholdAbove(float* srcDst, int32_t n, float level, float value) {
+    const UpperHalvesCleared clean;
     if (srcDst == nullptr) {
         return kKernelNullPointer;
     }

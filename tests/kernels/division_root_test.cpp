@@ -116,6 +116,7 @@ struct CsrCase {
     uint32_t setAfter; // flag bits that must be set afterwards
     uint32_t clearAfter;
 };
+void PrintTo(const CsrCase& c, std::ostream* os) { *os << c.note; }
 
 const CsrCase kCsrCases[] = {
     {"default register, negative input: invalid not left set", 0x1F80, -1.0f, 0, 0x01},
@@ -150,6 +151,24 @@ INSTANTIATE_TEST_SUITE_P(Kernels, SqrtControlRegister, ::testing::ValuesIn(kCsrC
 
 INSTANTIATE_TEST_SUITE_P(Kernels, DivisionRoot, ::testing::ValuesIn(allSets()),
                          [](const ::testing::TestParamInfo<SetFns>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kerneltest
+
+namespace kerneltest {
+namespace {
+
+// 3 * 0.333333343f rounds to 1.0 before the sum: exactly 0, where a fused
+// multiply-add would give about 2.98e-8.
+TEST(MulAcc, ProductRoundedBeforeTheSum) {
+    for (const auto& set : allSets()) {
+        for (int32_t n : {1, 9, 40}) {
+            std::vector<float> a(n, 3.0f), b(n, 0.333333343f), x(n, -1.0f);
+            ASSERT_EQ(set.mulAcc(a.data(), b.data(), x.data(), n), 0);
+            for (float v : x) EXPECT_EQ(bits(v), 0u) << set.name << " n=" << n;
+        }
+    }
+}
 
 } // namespace
 } // namespace kerneltest

@@ -100,6 +100,7 @@ struct Param {
     const ElementwiseCase* c;
     const SetFns* set;
 };
+void PrintTo(const Param& p, std::ostream* os) { *os << p.c->name << " " << p.set->name; }
 
 class Elementwise : public ::testing::TestWithParam<Param> {};
 

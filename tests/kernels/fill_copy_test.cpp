@@ -141,6 +141,7 @@ struct CopyCase {
     const char* name;
     Copy copy;
 };
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 
 const CopyCase kCopies[] = {
     {"copyBytes", [](const void* s, void* d, int32_t n) { Avx::copyBytes(s, d, n); }},

@@ -87,6 +87,7 @@ def main(argv):
         out = subprocess.run(["objdump", "-d", "-C", "--no-show-raw-insn", obj],
                              check=True, capture_output=True, text=True).stdout
         func = "?"
+        ymm_functions, cleared = set(), set()
         for line in out.splitlines():
             fm = re.match(r"^[0-9a-f]+ <(.*)>:$", line)
             if fm:
@@ -101,9 +102,16 @@ def main(argv):
                 parts = ops.split(None, 1)
                 mnem, ops = parts[0], parts[1] if len(parts) > 1 else ""
             count += 1
+            if "%ymm" in ops:
+                ymm_functions.add(func)
+            if mnem == "vzeroupper":
+                cleared.add(func)
             why = violation(level, mnem, ops)
             if why:
                 bad.append("%s: %s: %s %s (%s)" % (obj.rsplit("/", 1)[-1], func, mnem, ops, why))
+        # Avx code leaves the upper register halves clean for SSE code after it.
+        for f in sorted(ymm_functions - cleared):
+            bad.append("%s: %s uses 256-bit registers and has no vzeroupper" % (obj.rsplit("/", 1)[-1], f))
     for d in defines:
         if not any(f.startswith(d + "(") for f in functions):
             bad.append("%s is not defined in these objects" % d)

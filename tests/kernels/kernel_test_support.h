@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ struct SetFns {
             SimdKernels::NS::stdDev, SimdKernels::NS::maxIndex, SimdKernels::NS::minIndex,         \
             SimdKernels::NS::normL2                                                            \
     }
+
+// Test parameters print as their names.
+inline void PrintTo(const SetFns& s, std::ostream* os) { *os << s.name; }
 
 inline const std::vector<SetFns>& allSets() {
     static const std::vector<SetFns> sets = {KERNELTEST_SET(Avx, Avx), KERNELTEST_SET(Sse41, Sse41),

@@ -80,6 +80,7 @@ struct AvxStateCase {
     bool avx, enabled;
     int xgetbvCalls;
 };
+void PrintTo(const AvxStateCase& c, std::ostream* os) { *os << c.note; }
 
 const AvxStateCase kAvxCases[] = {
     {"AVX without OS support", (1u << 27) | (1u << 28), 0x3, true, false, 1},
@@ -188,6 +189,7 @@ struct CacheCase {
     KernelStatus status;
     int32_t bytes;
 };
+void PrintTo(const CacheCase& c, std::ostream* os) { *os << c.note; }
 
 // Leaf-4 register values: type (1 data, 2 instruction, 3 unified) and level
 // in EAX; ways, partitions, line size (each minus 1) in EBX; sets - 1 in ECX.

@@ -51,6 +51,7 @@ struct Param {
     const StatusCase* c;
     const SetFns* set;
 };
+void PrintTo(const Param& p, std::ostream* os) { *os << p.c->family << " " << p.set->name; }
 
 class Status : public ::testing::TestWithParam<Param> {};
 
