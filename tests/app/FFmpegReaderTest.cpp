@@ -30,6 +30,8 @@ const EncodeCase encodeCases[] = {
     { "FfmpegWma1Mono22k",  ".wma", 22050, 1, 40000, "ffmpeg -nostdin -y -i {in} -c:a wmav1 -b:a 64k {out}", false },
 };
 
+void PrintTo (const EncodeCase& c, std::ostream* os) { *os << c.name; }
+
 juce::String quoted (const juce::File& f) { return "'" + f.getFullPathName() + "'"; }
 
 std::unique_ptr<juce::AudioFormatReader> openWithFormat (const juce::File& file)

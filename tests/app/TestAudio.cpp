@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace testaudio {
 
@@ -47,9 +48,15 @@ bool runCommand (const juce::String& command)
 }
 
 TempFolder::TempFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("velorn-test", "", false))
 {
+    // CTest runs many test processes at once: the name must not be one that
+    // another process could pick at the same moment.
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    juce::Random random;
+    do
+        folder = temp.getChildFile ("velorn-test-" + juce::String ((int) getpid()) + "-"
+                                    + juce::String::toHexString (random.nextInt64()));
+    while (folder.exists());
     folder.createDirectory();
 }
 
