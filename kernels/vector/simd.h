@@ -30,6 +30,21 @@ inline float loadBits(uint32_t bits) {
     std::memcpy(&f, &bits, 4);
     return f;
 }
+inline uint32_t bitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+inline double loadBits64(uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+inline uint64_t bitsOf64(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    return bits;
+}
 
 // 128-bit helpers, present in every set (VEX-encoded in Avx).
 inline __m128 select4(__m128 mask, __m128 a, __m128 b) {
