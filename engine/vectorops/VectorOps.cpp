@@ -3,6 +3,7 @@
 #include "engine/InitOrder.h"
 #include "engine/fft/CvrlfFFTGen.h"
 #include "engine/vectorops/GenericOps.h"
+#include "engine/vectorops/SimdLevels.h"
 
 namespace varnel {
 
@@ -66,8 +67,9 @@ void initVectorOps(int32_t maxLevel)
     vectorOps.doubleCountPlusOne = generic::doubleCountPlusOne;
     vectorOpsInitialised = true;
     vectorOpsLevel = installGenericOps();
-    // The SIMD binding goes here, capped at maxLevel (0 or more) or at the
-    // AVX level; until the kernels exist every processor stays portable.
+    // The best SIMD level the processor allows, capped at maxLevel (0 or
+    // more) or at the AVX level; with none the table stays portable.
+    vectorOpsLevel = bindSimdLevel(maxLevel >= 0 ? maxLevel : kVectorOpsAvx);
 }
 
 int32_t currentVectorOpsLevel()

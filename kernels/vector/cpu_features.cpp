@@ -54,6 +54,8 @@ void cpuidQuery(uint32_t regs[4], int32_t leaf, int32_t subleaf) {
     activeHooks.cpuid(regs, static_cast<uint32_t>(leaf), static_cast<uint32_t>(subleaf));
 }
 
+uint64_t xgetbvQuery(uint32_t index) { return activeHooks.xgetbv(index); }
+
 int32_t isCpuidAvailable() { return activeHooks.cpuidAvailable(); }
 
 uint32_t getMaxCpuidLeaf() {
@@ -68,7 +70,7 @@ int32_t isAvxStateEnabled() {
     if ((regs[2] & kOsxsaveAndAvx) != kOsxsaveAndAvx) {
         return 0; // xgetbv would fault without OSXSAVE
     }
-    const uint64_t xcr0 = activeHooks.xgetbv(0);
+    const uint64_t xcr0 = xgetbvQuery(0);
     return (xcr0 & 6) == 6 ? 1 : 0;
 }
 

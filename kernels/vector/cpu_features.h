@@ -33,6 +33,9 @@ constexpr uint64_t kCpuidQueryWord = 0x616F666E69746567ull;
 // Executes cpuid with EAX = leaf, ECX = subleaf; regs = EAX, EBX, ECX, EDX.
 // Any leaf may be asked, also those above the highest one reported.
 void cpuidQuery(uint32_t regs[4], int32_t leaf, int32_t subleaf);
+// Executes xgetbv with ECX = index (extended control register index, 0 for
+// XCR0). Faults unless cpuid leaf 1 reports OSXSAVE: callers test it first.
+uint64_t xgetbvQuery(uint32_t index);
 // Whether cpuid may be used (always on x86-64).
 int32_t isCpuidAvailable();
 // EAX of leaf 0: the highest standard leaf.

@@ -1,6 +1,7 @@
 #include "engine/InitOrder.h"
 #include "engine/fft/CvrlfFFTGen.h"
 #include "engine/vectorops/EngineMemory.h"
+#include "engine/vectorops/SimdLevels.h"
 #include "engine/vectorops/VectorOps.h"
 #include "tests/engine/vectorops/AllocationRecorder.h"
 
@@ -55,12 +56,19 @@ int32_t markerNoOp()
     return 42;
 }
 
-// Restores the table and level however a test leaves them.
+// The level the first static initialiser binds on this processor.
+int32_t bestLevel()
+{
+    return chooseSimdLevel(readProcessorRegisters(), kVectorOpsAvx);
+}
+
+// Restores the portable table and level however a test leaves them.
 class VectorOpsTable : public ::testing::Test {
 protected:
     void TearDown() override
     {
         saved_.restore();
+        initVectorOps(kVectorOpsGeneric); // rebuilds only after a test raised the level
         ASSERT_EQ(currentVectorOpsLevel(), kVectorOpsGeneric);
     }
     TableSnapshot saved_;
@@ -69,7 +77,7 @@ protected:
 TEST(VectorOpsStartup, TableIsFilledBeforeEveryLaterStatic)
 {
     EXPECT_TRUE(probeAtKeyProfilePriority.tableFilled);
-    EXPECT_EQ(probeAtKeyProfilePriority.level, kVectorOpsGeneric);
+    EXPECT_EQ(probeAtKeyProfilePriority.level, bestLevel());
     EXPECT_TRUE(probeAtMusicTheoryPriority.tableFilled);
     EXPECT_TRUE(probeWithoutPriority.tableFilled);
 }
@@ -125,17 +133,21 @@ INSTANTIATE_TEST_SUITE_P(Caps, CapNotBelowLevel,
                                            kVectorOpsSse4, kVectorOpsAvx, 7, 100));
 
 // Any other negative cap is below the current level: the whole table is
-// rebuilt, with no cap on the level.
+// rebuilt, with no cap on the level, so on the processor's best level.
 TEST_F(VectorOpsTable, CapBelowLevelRebuildsTheTable)
 {
-    const TableSnapshot portable;
     vectorOps.noOp = markerNoOp;
     vectorOps.doubleCount = nullptr;
     vectorOps.add = nullptr;
     initVectorOps(-2);
+    EXPECT_EQ(currentVectorOpsLevel(), bestLevel());
+    const TableSnapshot rebuilt;
+    installGenericOps();
+    bindSimdLevel(kVectorOpsAvx);
     for (int k = 0; k < kVectorOpsSlotCount; ++k)
-        EXPECT_EQ(slotAt(k), portable.slots[k]) << "slot " << k;
-    EXPECT_EQ(currentVectorOpsLevel(), kVectorOpsGeneric);
+        EXPECT_EQ(slotAt(k), rebuilt.slots[k]) << "slot " << k;
+    EXPECT_NE(vectorOps.noOp, &markerNoOp);
+    EXPECT_NE(vectorOps.doubleCount, nullptr);
 }
 
 TEST_F(VectorOpsTable, InstallGenericOpsLeavesCountSlotsAlone)
