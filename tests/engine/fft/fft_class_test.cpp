@@ -73,10 +73,13 @@ TEST_P(FftCreate, ChecksItsArgumentsBeforeAllocating)
     EXPECT_EQ(gen->windowType, c.windowType);
     EXPECT_EQ(gen->indexTable[0], 0);  // tables not built before the first transform
     EXPECT_EQ(gen->initKernel(), 0);
-    // Object, window, index table, trig table, work buffer; all alignment 8.
+    // Object, window, index table, trig table, work buffer. The window comes
+    // from the table's alloc and so takes the level's alignment; the rest 8.
     ASSERT_EQ(recorder.allocations(), 5);
-    for (const auto& r : recorder.requests())
-        EXPECT_EQ(r.alignment, 8);
+    const int32_t level = currentVectorOpsLevel();
+    const int32_t windowAlignment = level == kVectorOpsAvx ? 32 : level >= kVectorOpsSse2 ? 16 : 8;
+    for (size_t i = 0; i < recorder.requests().size(); ++i)
+        EXPECT_EQ(recorder.requests()[i].alignment, i == 1 ? windowAlignment : 8) << "allocation " << i;
     const int32_t n = c.fftSize;
     EXPECT_EQ(recorder.requests()[1].bytes, 4u * size_t(c.blockLength));
     EXPECT_EQ(recorder.requests()[2].bytes,
