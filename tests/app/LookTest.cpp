@@ -98,11 +98,18 @@ TEST (DemoLook, UnknownAndCompleteProgressKeepTheFrameworkStripes)
     double value = 0.0;
     juce::ProgressBar bar (value);
 
+    // The framework's stripes move with the millisecond counter, so a pair of
+    // renders that straddles one of its steps differs; such a pair is drawn again.
     for (const double progress : { -1.0, 1.0, 1.5 })
     {
-        const auto ours = render (120, 20, [&] (juce::Graphics& g) { look.drawProgressBar (g, bar, 120, 20, progress, "x"); });
-        const auto theirs = render (120, 20, [&] (juce::Graphics& g) { framework.drawProgressBar (g, bar, 120, 20, progress, "x"); });
-        EXPECT_TRUE (sameImages (ours, theirs)) << progress;
+        bool same = false;
+        for (int attempt = 0; attempt < 20 && ! same; ++attempt)
+        {
+            const auto ours = render (120, 20, [&] (juce::Graphics& g) { look.drawProgressBar (g, bar, 120, 20, progress, "x"); });
+            const auto theirs = render (120, 20, [&] (juce::Graphics& g) { framework.drawProgressBar (g, bar, 120, 20, progress, "x"); });
+            same = sameImages (ours, theirs);
+        }
+        EXPECT_TRUE (same) << progress;
     }
 }
 
