@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "engine/vectorops/EngineMemory.h"
 #include "engine/vectorops/VectorOps.h"
@@ -71,14 +72,138 @@ struct FloatTaps {
     const float* table;
     const float* diff;
 
-    float term(int64_t h, float sample) const
+    float coefficient(int64_t h) const
     {
         const int64_t j = h >> 7;
-        const float coefficient = static_cast<float>(h & 127) * 0.0078125f * diff[j] + table[j];
-        return coefficient * sample;
+        return static_cast<float>(h & 127) * 0.0078125f * diff[j] + table[j];
     }
+    float term(int64_t h, float sample) const { return coefficient(h) * sample; }
     float output(float left, float right, float g) const { return (right + left) * g; }
 };
+
+// The float filter, four outputs at a time. Outputs are independent, so four
+// of them run in lockstep, one per vector lane, each lane summing its own
+// terms in the order filterOutputs does: the results are the same bits.
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+constexpr int32_t kLanes = 4;
+// Taps of one wing whose coefficients are kept when every lane starts at
+// the same table position (an integer ratio, 44.1 to 11.025 kHz say).
+constexpr int64_t kCachedTaps = 256;
+
+struct WingCache {
+    int64_t start = -1;
+    Float4 coefficients[kCachedTaps];
+};
+
+// Terms h0, h0 + step, ... below end.
+int64_t tapCount(int64_t h0, int64_t end, int64_t step)
+{
+    return h0 < end ? (end - h0 + step - 1) / step : 0;
+}
+
+// One wing of four outputs: lane l's tap j is at table position
+// h0[l] + j * step and sample base[l][j * dx].
+void wingSums(const FloatTaps& taps, const float* const base[kLanes], ptrdiff_t dx,
+              const int64_t h0[kLanes], int64_t end, int64_t step, WingCache& cache,
+              float sums[kLanes])
+{
+    int64_t counts[kLanes];
+    for (int32_t l = 0; l < kLanes; ++l)
+        counts[l] = tapCount(h0[l], end, step);
+    const int64_t common = std::min(std::min(counts[0], counts[1]), std::min(counts[2], counts[3]));
+
+    Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float* p0 = base[0];
+    const float* p1 = base[1];
+    const float* p2 = base[2];
+    const float* p3 = base[3];
+    const bool shared = h0[0] == h0[1] && h0[0] == h0[2] && h0[0] == h0[3];
+    if (shared && common <= kCachedTaps) {
+        if (cache.start != h0[0]) {
+            for (int64_t j = 0; j < common; ++j) {
+                const float c = taps.coefficient(h0[0] + j * step);
+                cache.coefficients[j] = Float4{c, c, c, c};
+            }
+            cache.start = h0[0];
+        }
+        for (int64_t j = 0; j < common; ++j) {
+            const ptrdiff_t o = j * dx;
+            const Float4 s = {p0[o], p1[o], p2[o], p3[o]};
+            sum = sum + cache.coefficients[j] * s;
+        }
+    } else {
+        int64_t h[kLanes] = {h0[0], h0[1], h0[2], h0[3]};
+        // Positions stay below end + step, well inside 32 bits.
+        Int4 hv = {static_cast<int32_t>(h0[0]), static_cast<int32_t>(h0[1]),
+                   static_cast<int32_t>(h0[2]), static_cast<int32_t>(h0[3])};
+        const float* table = taps.table;
+        const float* diff = taps.diff;
+        for (int64_t j = 0; j < common; ++j) {
+            const int64_t i0 = h[0] >> 7;
+            const int64_t i1 = h[1] >> 7;
+            const int64_t i2 = h[2] >> 7;
+            const int64_t i3 = h[3] >> 7;
+            const Float4 d = {diff[i0], diff[i1], diff[i2], diff[i3]};
+            const Float4 t = {table[i0], table[i1], table[i2], table[i3]};
+            const Float4 f = __builtin_convertvector(hv & 127, Float4) * 0.0078125f;
+            const Float4 c = f * d + t;
+            const ptrdiff_t o = j * dx;
+            const Float4 s = {p0[o], p1[o], p2[o], p3[o]};
+            sum = sum + c * s;
+            for (int32_t l = 0; l < kLanes; ++l)
+                h[l] += step;
+            hv += static_cast<int32_t>(step);
+        }
+    }
+
+    // Lanes with more taps go on alone, still in order.
+    for (int32_t l = 0; l < kLanes; ++l) {
+        float s = sum[l];
+        for (int64_t j = common; j < counts[l]; ++j)
+            s += taps.term(h0[l] + j * step, base[l][j * dx]);
+        sums[l] = s;
+    }
+}
+
+int32_t filterFloatOutputs(const FloatTaps& taps, const float* x, float* y, int32_t stride,
+                           int32_t count, double& time, double dt, int32_t step,
+                           int32_t tableLength, float g)
+{
+    if (step <= 0)
+        return filterOutputs(taps, x, y, stride, count, time, dt, step, tableLength, g);
+    const int64_t limit = int64_t{tableLength} * 128;
+    WingCache leftCache;
+    WingCache rightCache;
+    int32_t k = 0;
+    for (; count - k >= kLanes; k += kLanes) {
+        const float* leftBase[kLanes];
+        const float* rightBase[kLanes];
+        int64_t leftStart[kLanes];
+        int64_t rightStart[kLanes];
+        for (int32_t l = 0; l < kLanes; ++l) {
+            const int64_t r = static_cast<int64_t>(time * kTimeScale);
+            const int64_t n = r >> kFractionBits;
+            const int64_t ph = r & kFractionMask;
+            const int64_t phr = (-r) & kFractionMask;
+            leftBase[l] = x + n * stride;
+            rightBase[l] = x + (n + 1) * stride;
+            leftStart[l] = (ph * step) >> kFractionBits;
+            rightStart[l] = ((phr * step) >> kFractionBits) + (phr == 0 ? step : 0);
+            time = time + dt;
+        }
+        float left[kLanes];
+        float right[kLanes];
+        wingSums(taps, leftBase, -ptrdiff_t{stride}, leftStart, limit, step, leftCache, left);
+        wingSums(taps, rightBase, stride, rightStart, limit - 128, step, rightCache, right);
+        for (int32_t l = 0; l < kLanes; ++l)
+            y[static_cast<ptrdiff_t>(k + l) * stride] = taps.output(left[l], right[l], g);
+    }
+    // The last few one at a time.
+    filterOutputs(taps, x, y + static_cast<ptrdiff_t>(k) * stride, stride, count - k, time, dt,
+                  step, tableLength, g);
+    return count;
+}
 
 // 64-bit terms; each wing's sum is kept to 32 bits and the result to 16 bits,
 // both by wrapping.
@@ -338,8 +463,12 @@ int32_t CResampleTyped<Sample>::filterChannel(const Sample* x, Sample* y, float 
     tableStep = tableStepFor(factor);
     const double dt = doubleSteps ? 1.0 / static_cast<double>(factor)
                                : static_cast<double>(1.0f / factor);
-    return filterOutputs(typename TapsFor<Sample>::Type{filterTable, diffTable}, x, y, channels,
-                         outputCount(frames, factor), t, dt, tableStep, tableLength, g);
+    const typename TapsFor<Sample>::Type taps{filterTable, diffTable};
+    const int32_t count = outputCount(frames, factor);
+    if constexpr (std::is_same_v<Sample, float>)
+        return filterFloatOutputs(taps, x, y, channels, count, t, dt, tableStep, tableLength, g);
+    else
+        return filterOutputs(taps, x, y, channels, count, t, dt, tableStep, tableLength, g);
 }
 
 template <typename Sample>
