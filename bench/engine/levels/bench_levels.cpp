@@ -1,7 +1,8 @@
 // The whole engine's speed at every vector operations level, side by side in
 // one run: 60 s of stereo 44.1 kHz synthetic audio fed in blocks of 1024
 // frames (create, process, the two results), in multiples of real time on
-// one core, the best of twelve runs per level (the machine may be shared). The levels run from AVX down (initVectorOps only lowers the
+// one core, the best of twelve runs per level (the machine may be shared).
+// The levels run from AVX down (initVectorOps only lowers the
 // level), each on the FFT it binds (the portable one for now).
 
 #include <benchmark/benchmark.h>
@@ -9,12 +10,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <random>
 #include <vector>
 
 #include "engine/vELORnIf.h"
 #include "engine/vectorops/VectorOps.h"
-#include "tests/engine/pipeline/SyntheticAudio.h"
+#include "bench/engine/BenchAudio.h"
 
 namespace {
 
@@ -24,33 +24,9 @@ constexpr float kRate = 44100.0f;
 constexpr double kSeconds = 60.0;
 constexpr int kBlock = 1024;
 
-struct Audio {
-    std::vector<float> left, right;
-};
-
-// Cadences through several keys with sawtooth voices; a little noise in
-// the right channel so the channels differ.
-const Audio& audio()
+const bench::StereoAudio& audio()
 {
-    static const Audio a = [] {
-        testing::Signal s;
-        s.sampleRate = kRate;
-        s.waveform = testing::Waveform::Sawtooth;
-        s.chordSeconds = 1.0;
-        std::vector<testing::Chord> chords;
-        for (int k = 0; static_cast<double>(chords.size()) < kSeconds; ++k)
-            for (const testing::Chord& c : testing::cadence((k * 7) % 12, k % 2))
-                chords.push_back(c);
-        chords.resize(static_cast<size_t>(kSeconds));
-        Audio out;
-        out.left = testing::render(chords, s);
-        out.right = out.left;
-        std::mt19937 rng(1);
-        std::uniform_real_distribution<float> noise(-0.01f, 0.01f);
-        for (float& v : out.right)
-            v = 0.8f * v + noise(rng);
-        return out;
-    }();
+    static const bench::StereoAudio a = bench::makeCadenceAudio(kRate, kSeconds);
     return a;
 }
 
@@ -64,18 +40,14 @@ void analyse(benchmark::State& state)
         state.SkipWithError("level not available on this processor");
         return;
     }
-    const Audio& a = audio();
-    const int frames = static_cast<int>(a.left.size());
+    const bench::StereoAudio& a = audio();
     for (auto _ : state) {
         vELORnIf* engine = nullptr;
         if (vELORnIf::create(&engine, kRate, 2) != vELORnIf::kNoError) {
             state.SkipWithError("create failed");
             return;
         }
-        for (int at = 0; at < frames; at += kBlock) {
-            const float* channels[2] = {a.left.data() + at, a.right.data() + at};
-            engine->process(channels, std::min(kBlock, frames - at));
-        }
+        bench::feed(*engine, a, kBlock);
         const vELORnResultIf general = engine->getResult(kAllTones);
         const vELORnResultIf electronic = engine->getResult(kScaleTones);
         benchmark::DoNotOptimize(general.getTuningFrequency());

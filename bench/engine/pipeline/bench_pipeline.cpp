@@ -9,13 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <random>
 #include <vector>
 
 #include "engine/vELORnIf.h"
 #include "engine/vectorops/EngineMemory.h"
 #include "engine/vectorops/VectorOps.h"
-#include "tests/engine/pipeline/SyntheticAudio.h"
+#include "bench/engine/BenchAudio.h"
 
 namespace {
 
@@ -87,24 +86,7 @@ int main()
     constexpr int kBlock = 1024;
     constexpr int kRuns = 10;
 
-    // Cadences through several keys with sawtooth voices, and a little noise
-    // in the right channel so the channels differ.
-    testing::Signal s;
-    s.sampleRate = kRate;
-    s.waveform = testing::Waveform::Sawtooth;
-    s.chordSeconds = 1.0;
-    std::vector<testing::Chord> chords;
-    for (int k = 0; static_cast<double>(chords.size()) < kSeconds; ++k)
-        for (const testing::Chord& c : testing::cadence((k * 7) % 12, k % 2))
-            chords.push_back(c);
-    chords.resize(static_cast<size_t>(kSeconds));
-    const std::vector<float> left = testing::render(chords, s);
-    std::vector<float> right = left;
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<float> noise(-0.01f, 0.01f);
-    for (float& v : right)
-        v = 0.8f * v + noise(rng);
-    const int frames = static_cast<int>(left.size());
+    const bench::StereoAudio audio = bench::makeCadenceAudio(kRate, kSeconds);
 
     double best = 1e30, bestCreate = 0, bestProcess = 0, bestResults = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -115,10 +97,7 @@ int main()
             return 1;
         }
         const Clock::time_point t1 = Clock::now();
-        for (int at = 0; at < frames; at += kBlock) {
-            const float* channels[2] = {left.data() + at, right.data() + at};
-            engine->process(channels, std::min(kBlock, frames - at));
-        }
+        bench::feed(*engine, audio, kBlock);
         const Clock::time_point t2 = Clock::now();
         const vELORnResultIf general = engine->getResult(kAllTones);
         const vELORnResultIf electronic = engine->getResult(kScaleTones);
@@ -145,10 +124,7 @@ int main()
     {
         vELORnIf* engine = nullptr;
         vELORnIf::create(&engine, kRate, 2);
-        for (int at = 0; at < frames; at += kBlock) {
-            const float* channels[2] = {left.data() + at, right.data() + at};
-            engine->process(channels, std::min(kBlock, frames - at));
-        }
+        bench::feed(*engine, audio, kBlock);
         const vELORnResultIf general = engine->getResult(kAllTones);
         const vELORnResultIf electronic = engine->getResult(kScaleTones);
         vELORnIf::destroy(&engine);

@@ -1,0 +1,54 @@
+#pragma once
+
+// The audio the engine benchmarks analyse: cadences through several keys with
+// sawtooth voices, and a little noise in the right channel so the channels
+// differ.
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "engine/vELORnIf.h"
+#include "tests/engine/pipeline/SyntheticAudio.h"
+
+namespace varnel {
+namespace bench {
+
+struct StereoAudio {
+    std::vector<float> left, right;
+    int frames() const { return static_cast<int>(left.size()); }
+};
+
+inline StereoAudio makeCadenceAudio(float sampleRate, double seconds)
+{
+    testing::Signal s;
+    s.sampleRate = sampleRate;
+    s.waveform = testing::Waveform::Sawtooth;
+    s.chordSeconds = 1.0;
+    std::vector<testing::Chord> chords;
+    for (int k = 0; static_cast<double>(chords.size()) < seconds; ++k)
+        for (const testing::Chord& c : testing::cadence((k * 7) % 12, k % 2))
+            chords.push_back(c);
+    chords.resize(static_cast<size_t>(seconds));
+    StereoAudio out;
+    out.left = testing::render(chords, s);
+    out.right = out.left;
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> noise(-0.01f, 0.01f);
+    for (float& v : out.right)
+        v = 0.8f * v + noise(rng);
+    return out;
+}
+
+// Feeds the whole of the audio in blocks of the given size.
+inline void feed(vELORnIf& engine, const StereoAudio& audio, int block)
+{
+    const int frames = audio.frames();
+    for (int at = 0; at < frames; at += block) {
+        const float* channels[2] = {audio.left.data() + at, audio.right.data() + at};
+        engine.process(channels, std::min(block, frames - at));
+    }
+}
+
+} // namespace bench
+} // namespace varnel
