@@ -74,40 +74,50 @@ void defaultAction(int sig) {
 
 // --- MXCSR values ---
 
-struct MxcsrCase {
+// A register loaded with start, one call, what it returned and left.
+struct RawRegister {
+    void (*load)(uint32_t);
+    uint32_t (*read)();
+};
+const RawRegister kCsr = {[](uint32_t v) { _mm_setcsr(v); }, [] { return _mm_getcsr(); }};
+const RawRegister kCw = {rawLoadControlWord, rawControlWord};
+
+struct RegisterCase {
+    const RawRegister* reg;
     const char* note;
     uint32_t start;
     uint32_t (*op)();
     uint32_t returned, after;
 };
-void PrintTo(const MxcsrCase& c, std::ostream* os) { *os << c.note; }
+void PrintTo(const RegisterCase& c, std::ostream* os) { *os << c.note; }
 
-const MxcsrCase kMxcsrCases[] = {
-    {"reset after setMxcsr(0x7f80)", 0x1F80, [] { setMxcsr(0x7F80); return resetMxcsr(); }, 0x7F80, 0x1F80},
-    {"reset clears flags, rounding and FTZ", 0xFFBF, [] { return resetMxcsr(); }, 0xFFBF, 0x1F80},
-    {"rounding 0x6000 when already toward zero", 0x7F80, [] { return setMxcsrRounding(0x6000); }, 0x7F80, 0x7F80},
-    {"rounding 0x2000 from toward zero", 0x7F80, [] { return setMxcsrRounding(0x2000); }, 0x7F80, 0x3F80},
-    {"rounding 0x4000 keeps flags", 0x1F81, [] { return setMxcsrRounding(0x4000); }, 0x1F81, 0x5F81},
-    {"rounding 0 from up", 0x5F80, [] { return setMxcsrRounding(0); }, 0x5F80, 0x1F80},
-    {"rounding bits outside the field are OR-ed in", 0x1F80, [] { return setMxcsrRounding(0x2020); }, 0x1F80, 0x3FA0},
-    {"update FTZ on", 0x1F80, [] { return updateMxcsr(0x8000, 0x8000); }, 0x1F80, 0x9F80},
-    {"update FTZ on keeps every other bit", 0x3FA5, [] { return updateMxcsr(0xFFFF, 0x8000); }, 0x3FA5, 0xBFA5},
-    {"update clears the flags", 0x1FBF, [] { return updateMxcsr(0, 0x3F); }, 0x1FBF, 0x1F80},
-    {"update with mask 0 loads the old value", 0x5F84, [] { return updateMxcsr(0xFFFF, 0); }, 0x5F84, 0x5F84},
-    {"get reads the register", 0x7FA1, [] { return getMxcsr(); }, 0x7FA1, 0x7FA1},
+const RegisterCase kMxcsrCases[] = {
+    {&kCsr, "reset after setMxcsr(0x7f80)", 0x1F80, [] { setMxcsr(0x7F80); return resetMxcsr(); }, 0x7F80, 0x1F80},
+    {&kCsr, "reset clears flags, rounding and FTZ", 0xFFBF, [] { return resetMxcsr(); }, 0xFFBF, 0x1F80},
+    {&kCsr, "rounding 0x6000 when already toward zero", 0x7F80, [] { return setMxcsrRounding(0x6000); }, 0x7F80, 0x7F80},
+    {&kCsr, "rounding 0x2000 from toward zero", 0x7F80, [] { return setMxcsrRounding(0x2000); }, 0x7F80, 0x3F80},
+    {&kCsr, "rounding 0x4000 keeps flags", 0x1F81, [] { return setMxcsrRounding(0x4000); }, 0x1F81, 0x5F81},
+    {&kCsr, "rounding 0 from up", 0x5F80, [] { return setMxcsrRounding(0); }, 0x5F80, 0x1F80},
+    {&kCsr, "rounding bits outside the field are OR-ed in", 0x1F80, [] { return setMxcsrRounding(0x2020); }, 0x1F80, 0x3FA0},
+    {&kCsr, "update FTZ on", 0x1F80, [] { return updateMxcsr(0x8000, 0x8000); }, 0x1F80, 0x9F80},
+    {&kCsr, "update FTZ on keeps every other bit", 0x3FA5, [] { return updateMxcsr(0xFFFF, 0x8000); }, 0x3FA5, 0xBFA5},
+    {&kCsr, "update clears the flags", 0x1FBF, [] { return updateMxcsr(0, 0x3F); }, 0x1FBF, 0x1F80},
+    {&kCsr, "update with mask 0 loads the old value", 0x5F84, [] { return updateMxcsr(0xFFFF, 0); }, 0x5F84, 0x5F84},
+    {&kCsr, "get reads the register", 0x7FA1, [] { return getMxcsr(); }, 0x7FA1, 0x7FA1},
 };
 
-class FpEnvMxcsr : public FpEnv, public ::testing::WithParamInterface<MxcsrCase> {};
+class FpEnvRegister : public FpEnv, public ::testing::WithParamInterface<RegisterCase> {};
 
-TEST_P(FpEnvMxcsr, ReturnsAndLoads) {
-    _mm_setcsr(GetParam().start);
-    const uint32_t returned = GetParam().op();
-    const uint32_t after = _mm_getcsr();
-    EXPECT_EQ(returned, GetParam().returned);
-    EXPECT_EQ(after, GetParam().after);
+TEST_P(FpEnvRegister, ReturnsAndLoads) {
+    const RegisterCase& tc = GetParam();
+    tc.reg->load(tc.start);
+    const uint32_t returned = tc.op();
+    const uint32_t after = tc.reg->read();
+    EXPECT_EQ(returned, tc.returned);
+    EXPECT_EQ(after, tc.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, FpEnvMxcsr, ::testing::ValuesIn(kMxcsrCases));
+INSTANTIATE_TEST_SUITE_P(Mxcsr, FpEnvRegister, ::testing::ValuesIn(kMxcsrCases));
 
 // ldmxcsr faults on a bit the processor does not accept; the routines load
 // only the bits it reports.
@@ -240,51 +250,38 @@ TEST_F(FpEnv, ChangesStayInTheirThread) {
 
 // --- x87 words ---
 
-struct ControlWordCase {
-    const char* note;
-    uint32_t start;
-    uint32_t (*op)();
-    uint32_t returned, after;
-};
-void PrintTo(const ControlWordCase& c, std::ostream* os) { *os << c.note; }
-
-const ControlWordCase kControlWordCases[] = {
-    {"get reads the word", 0x37F, [] { return getX87ControlWord(); }, 0x37F, 0x37F},
-    {"set loads the low 16 bits", 0x37F, [] { setX87ControlWord(0x1234027Fu); return getX87ControlWord(); }, 0x27F, 0x27F},
-    {"update rounding to toward zero", 0x37F, [] { return updateX87ControlWord(0xFFFF, 0xC00); }, 0x37F, 0xF7F},
-    {"update precision to 24-bit", 0x37F, [] { return updateX87ControlWord(0, 0x300); }, 0x37F, 0x07F},
-    {"update with mask 0", 0x27F, [] { return updateX87ControlWord(0xFFFF, 0); }, 0x27F, 0x27F},
-    {"field: 53-bit precision", 0x37F, [] { return setX87ControlField(0x200, 0x300); }, 0x37F, 0x27F},
-    {"field: already 64-bit", 0x37F, [] { return setX87ControlField(0x300, 0x300); }, 0x37F, 0x37F},
-    {"field: bits outside the mask OR-ed in", 0x37F, [] { return setX87ControlField(0x1C00, 0xC00); }, 0x37F, 0x1F7F},
+const RegisterCase kControlWordCases[] = {
+    {&kCw, "get reads the word", 0x37F, [] { return getX87ControlWord(); }, 0x37F, 0x37F},
+    {&kCw, "set loads the low 16 bits", 0x37F, [] { setX87ControlWord(0x1234027Fu); return getX87ControlWord(); }, 0x27F, 0x27F},
+    {&kCw, "update rounding to toward zero", 0x37F, [] { return updateX87ControlWord(0xFFFF, 0xC00); }, 0x37F, 0xF7F},
+    {&kCw, "update precision to 24-bit", 0x37F, [] { return updateX87ControlWord(0, 0x300); }, 0x37F, 0x07F},
+    {&kCw, "update with mask 0", 0x27F, [] { return updateX87ControlWord(0xFFFF, 0); }, 0x27F, 0x27F},
+    {&kCw, "field: 53-bit precision", 0x37F, [] { return setX87ControlField(0x200, 0x300); }, 0x37F, 0x27F},
+    {&kCw, "field: already 64-bit", 0x37F, [] { return setX87ControlField(0x300, 0x300); }, 0x37F, 0x37F},
+    {&kCw, "field: bits outside the mask OR-ed in", 0x37F, [] { return setX87ControlField(0x1C00, 0xC00); }, 0x37F, 0x1F7F},
     // Portable: the result is the merged portable word.
-    {"portable, mask 0, under 0x27F", 0x27F, [] { return controlX87Portable(0xFFFFFFFF, 0); }, 0x9001F, 0x27F},
-    {"portable, mask 0, under Linux's 0x37F", 0x37F, [] { return controlX87Portable(0, 0); }, 0x8001F, 0x37F},
-    {"portable 24-bit precision", 0x27F, [] { return controlX87Portable(0x20000, 0x30000); }, 0xA001F, 0x07F},
-    {"portable precision 0x30000 loads 24-bit", 0x27F, [] { return controlX87Portable(0x30000, 0x30000); }, 0xB001F, 0x07F},
-    {"portable rounding down", 0x37F, [] { return controlX87Portable(0x100, 0x300); }, 0x8011F, 0x77F},
-    {"portable rounding up", 0x37F, [] { return controlX87Portable(0x200, 0x300); }, 0x8021F, 0xB7F},
-    {"portable affine infinity", 0x37F, [] { return controlX87Portable(0x40000, 0x40000); }, 0xC001F, 0x137F},
-    {"portable unmask zero-divide and denormal", 0x37F, [] { return controlX87Portable(0, 0x80008); }, 0x00017, 0x379},
-    {"portable unmask inexact, underflow, overflow, invalid", 0x37F, [] { return controlX87Portable(0, 0x17); },
+    {&kCw, "portable, mask 0, under 0x27F", 0x27F, [] { return controlX87Portable(0xFFFFFFFF, 0); }, 0x9001F, 0x27F},
+    {&kCw, "portable, mask 0, under Linux's 0x37F", 0x37F, [] { return controlX87Portable(0, 0); }, 0x8001F, 0x37F},
+    {&kCw, "portable 24-bit precision", 0x27F, [] { return controlX87Portable(0x20000, 0x30000); }, 0xA001F, 0x07F},
+    {&kCw, "portable precision 0x30000 loads 24-bit", 0x27F, [] { return controlX87Portable(0x30000, 0x30000); }, 0xB001F, 0x07F},
+    {&kCw, "portable rounding down", 0x37F, [] { return controlX87Portable(0x100, 0x300); }, 0x8011F, 0x77F},
+    {&kCw, "portable rounding up", 0x37F, [] { return controlX87Portable(0x200, 0x300); }, 0x8021F, 0xB7F},
+    {&kCw, "portable affine infinity", 0x37F, [] { return controlX87Portable(0x40000, 0x40000); }, 0xC001F, 0x137F},
+    {&kCw, "portable unmask zero-divide and denormal", 0x37F, [] { return controlX87Portable(0, 0x80008); }, 0x00017, 0x379},
+    {&kCw, "portable unmask inexact, underflow, overflow, invalid", 0x37F, [] { return controlX87Portable(0, 0x17); },
      0x80008, 0x346},
-    {"portable: a reserved precision reads as 64-bit", 0x17F, [] { return controlX87Portable(0, 0); }, 0x8001F, 0x37F},
-    {"portable reads rounding and precision", 0xE7F, [] { return controlX87Portable(0, 0); }, 0x9031F, 0xE7F},
-    {"portable reads the affine bit", 0x137F, [] { return controlX87Portable(0, 0); }, 0xC001F, 0x137F},
+    {&kCw, "portable: a reserved precision reads as 64-bit", 0x17F, [] { return controlX87Portable(0, 0); }, 0x8001F, 0x37F},
+    {&kCw, "portable reads rounding and precision", 0xE7F, [] { return controlX87Portable(0, 0); }, 0x9031F, 0xE7F},
+    {&kCw, "portable reads the affine bit", 0x137F, [] { return controlX87Portable(0, 0); }, 0xC001F, 0x137F},
 };
 
-class FpEnvControlWord : public FpEnv, public ::testing::WithParamInterface<ControlWordCase> {};
+INSTANTIATE_TEST_SUITE_P(X87Control, FpEnvRegister, ::testing::ValuesIn(kControlWordCases));
 
-TEST_P(FpEnvControlWord, ReturnsAndLoads) {
-    rawLoadControlWord(GetParam().start);
-    const uint32_t returned = GetParam().op();
-    const uint32_t after = rawControlWord();
-    EXPECT_EQ(returned, GetParam().returned);
-    EXPECT_EQ(after, GetParam().after);
+TEST_F(FpEnv, ControlWordIsZeroExtended) {
+    rawLoadControlWord(0xFFFF);
+    EXPECT_EQ(getX87ControlWord(), rawControlWord());
     EXPECT_LT(getX87ControlWord(), 0x10000u);
 }
-
-INSTANTIATE_TEST_SUITE_P(Variants, FpEnvControlWord, ::testing::ValuesIn(kControlWordCases));
 
 struct PrecisionCase {
     const char* note;

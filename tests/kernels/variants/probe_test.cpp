@@ -146,16 +146,17 @@ TEST_P(ProbeLogical, CountAndBit28) {
 
 INSTANTIATE_TEST_SUITE_P(Variants, ProbeLogical, ::testing::ValuesIn(kLogicalCases));
 
-struct LongModeCase {
+// A probe that looks at the highest leaf before it asks the leaf it reads.
+struct HighestLeafCase {
     const char* note;
-    uint32_t highestExtended;
-    uint32_t edx; // of leaf 0x80000001
+    uint32_t highest; // EAX of leaf 0x80000000 or 0
+    uint32_t answer;  // the register the probe reads of the leaf it asks
     int32_t expected;
-    int leafAsked; // calls of leaf 0x80000001 per probe
+    int leafAsked; // calls of that leaf per probe
 };
-void PrintTo(const LongModeCase& c, std::ostream* os) { *os << c.note; }
+void PrintTo(const HighestLeafCase& c, std::ostream* os) { *os << c.note; }
 
-const LongModeCase kLongModeCases[] = {
+const HighestLeafCase kLongModeCases[] = {
     {"highest extended leaf 0x80000000", 0x80000000u, 1u << 29, 0, 0},
     {"no extended leaves (0)", 0, 1u << 29, 0, 0},
     {"a basic-leaf value in place of the highest extended leaf", 0x0000000Du, 1u << 29, 0, 0},
@@ -164,13 +165,13 @@ const LongModeCase kLongModeCases[] = {
     {"0xFFFFFFFF with bit 29 only", 0xFFFFFFFFu, 1u << 29, 1, 1},
 };
 
-class ProbeLongMode : public ::testing::TestWithParam<LongModeCase> {};
+class ProbeLongMode : public ::testing::TestWithParam<HighestLeafCase> {};
 
 TEST_P(ProbeLongMode, AskedOnlyWhenReported) {
-    const LongModeCase& tc = GetParam();
+    const HighestLeafCase& tc = GetParam();
     FakeCpu cpu;
-    cpu.set(0x80000000u, 0, tc.highestExtended, 0, 0, 0);
-    cpu.set(0x80000001u, 0, 0, 0, 0, tc.edx);
+    cpu.set(0x80000000u, 0, tc.highest, 0, 0, 0);
+    cpu.set(0x80000001u, 0, 0, 0, 0, tc.answer);
     FakeCpuScope scope(cpu);
     EXPECT_EQ(cpuHasLongMode(), tc.expected);
     EXPECT_EQ(cpu.callsPerLeaf[0x80000001u], tc.leafAsked);
@@ -181,16 +182,7 @@ TEST_P(ProbeLongMode, AskedOnlyWhenReported) {
 
 INSTANTIATE_TEST_SUITE_P(Variants, ProbeLongMode, ::testing::ValuesIn(kLongModeCases));
 
-struct CoresCase {
-    const char* note;
-    uint32_t highestBasic;
-    uint32_t leaf4Eax;
-    int32_t expected;
-    int leafAsked; // calls of leaf 4 per probe
-};
-void PrintTo(const CoresCase& c, std::ostream* os) { *os << c.note; }
-
-const CoresCase kCoresCases[] = {
+const HighestLeafCase kCoresCases[] = {
     {"highest basic leaf 3", 3, 0xFC000000u, 1, 0},
     {"highest basic leaf 4, field 7", 4, 7u << 26, 8, 1},
     {"field 63, the low bits set too", 0x16, 0xFFFFFFFFu, 64, 1},
@@ -198,13 +190,13 @@ const CoresCase kCoresCases[] = {
     {"a highest leaf with bit 31 counts as negative", 0x80000004u, 7u << 26, 1, 0},
 };
 
-class ProbeCores : public ::testing::TestWithParam<CoresCase> {};
+class ProbeCores : public ::testing::TestWithParam<HighestLeafCase> {};
 
 TEST_P(ProbeCores, LeafFourRule) {
-    const CoresCase& tc = GetParam();
+    const HighestLeafCase& tc = GetParam();
     FakeCpu cpu;
-    cpu.set(0, 0, tc.highestBasic, 0, 0, 0);
-    cpu.set(4, 0, tc.leaf4Eax, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    cpu.set(0, 0, tc.highest, 0, 0, 0);
+    cpu.set(4, 0, tc.answer, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
     cpu.set(4, 1, 0x3Fu << 26, 0, 0, 0); // subleaf 1 is not the one asked
     FakeCpuScope scope(cpu);
     EXPECT_EQ(cpuCoresPerPackage(), tc.expected);
