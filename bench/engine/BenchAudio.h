@@ -40,6 +40,16 @@ inline StereoAudio makeCadenceAudio(float sampleRate, double seconds)
     return out;
 }
 
+// A noisy chord texture in A minor, the channels with their own partial
+// strengths and noise.
+inline StereoAudio makeTextureAudio(float sampleRate, double seconds)
+{
+    StereoAudio out;
+    out.left = testing::chordTexture(sampleRate, seconds, 440.0f, 11);
+    out.right = testing::chordTexture(sampleRate, seconds, 440.0f, 12);
+    return out;
+}
+
 // Feeds the whole of the audio in blocks of the given size.
 inline void feed(vELORnIf& engine, const StereoAudio& audio, int block)
 {

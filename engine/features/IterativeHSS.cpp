@@ -113,51 +113,137 @@ int32_t IterativeHSS::init(const Params& p)
         harmonicsPerBin.data[j] = std::min(a + 1, p.harmonicCount);
     }
 
-    candidateEnd.resize(p.harmonicCount);
-    for (int32_t h = 0; h < p.harmonicCount; ++h) {
-        int32_t end = minCandidateBin;
-        while (end <= maxCandidateBin && harmonicsPerBin.data[end] > h)
-            ++end;
-        candidateEnd.data[h] = end;
-    }
     return kFeatureOk;
 }
 
+namespace {
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+// Candidates per block: four vectors of four, so that the four running sums
+// of a block hide the latency of each other's additions.
+constexpr int32_t kBlock = 16;
+
+Float4 load4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+} // namespace
+
 void IterativeHSS::computeSalience()
 {
-    // Harmonic by harmonic over the candidates: each salience still adds its
-    // terms in the order of h, and the inner loop runs over contiguous bins.
-    vectorOps.setZero(salience.data, salience.count);
+    // Blocks of candidates side by side, one per lane, each lane adding its
+    // own terms in the order of h: the sums are those of the plain loop. The
+    // harmonics every lane of a block uses run in lockstep; a lane that uses
+    // more goes on alone.
     float* s = salience.data;
     const float* r = residual.data;
-    for (int32_t h = 0; h < params.harmonicCount; ++h) {
-        const int32_t end = candidateEnd.data[h];
-        if (end <= minCandidateBin)
-            break;
-        const float w = weights.data[h];
-        const float* rh = r + offsets.data[h];
-        for (int32_t j = minCandidateBin; j < end; ++j)
-            s[j] = s[j] + w * rh[j];
+    const float* w = weights.data;
+    const int32_t* off = offsets.data;
+    const int32_t* used = harmonicsPerBin.data;
+    int32_t j0 = minCandidateBin;
+    for (; j0 + kBlock <= maxCandidateBin + 1; j0 += kBlock) {
+        int32_t common = used[j0];
+        for (int32_t j = j0 + 1; j < j0 + kBlock; ++j)
+            common = std::min(common, used[j]);
+        Float4 a0 = {0.0f, 0.0f, 0.0f, 0.0f}, a1 = a0, a2 = a0, a3 = a0;
+        for (int32_t h = 0; h < common; ++h) {
+            const float* rh = r + j0 + off[h];
+            const float wh = w[h];
+            a0 = a0 + wh * load4(rh);
+            a1 = a1 + wh * load4(rh + 4);
+            a2 = a2 + wh * load4(rh + 8);
+            a3 = a3 + wh * load4(rh + 12);
+        }
+        std::memcpy(s + j0, &a0, sizeof a0);
+        std::memcpy(s + j0 + 4, &a1, sizeof a1);
+        std::memcpy(s + j0 + 8, &a2, sizeof a2);
+        std::memcpy(s + j0 + 12, &a3, sizeof a3);
+        for (int32_t j = j0; j < j0 + kBlock; ++j) {
+            if (used[j] == common)
+                continue;
+            float sum = s[j];
+            for (int32_t h = common; h < used[j]; ++h)
+                sum = sum + w[h] * r[j + off[h]];
+            s[j] = sum;
+        }
     }
+    for (int32_t j = j0; j <= maxCandidateBin; ++j) {
+        float sum = 0.0f;
+        for (int32_t h = 0; h < used[j]; ++h)
+            sum = sum + w[h] * r[j + off[h]];
+        s[j] = sum;
+    }
+}
+
+int32_t IterativeHSS::findPeak() const
+{
+    // First position of the largest value, four lanes each keeping its own
+    // first maximum. Every level's maxIndex gives that position when no value
+    // is NaN and the maximum lies above -1e37 (the portable search's start
+    // value); otherwise the level's own search decides.
+    const float* s = salience.data;
+    const int32_t n = salience.count;
+    int32_t k = 0;
+    if (n >= 4) {
+        Float4 best = load4(s);
+        Int4 at = {0, 1, 2, 3};
+        Int4 unordered = best != best;
+        const Int4 step = {4, 4, 4, 4};
+        Int4 position = at;
+        int32_t j = 4;
+        for (; j + 4 <= n; j += 4) {
+            position += step;
+            const Float4 v = load4(s + j);
+            const Int4 greater = v > best;
+            best = greater ? v : best;
+            at = greater ? position : at;
+            unordered |= v != v;
+        }
+        float peak = best[0];
+        k = at[0];
+        for (int32_t l = 1; l < 4; ++l)
+            if (best[l] > peak || (best[l] == peak && at[l] < k)) {
+                peak = best[l];
+                k = at[l];
+            }
+        bool ordered = (unordered[0] | unordered[1] | unordered[2] | unordered[3]) == 0;
+        for (; j < n; ++j) {
+            ordered = ordered && s[j] == s[j];
+            if (s[j] > peak) {
+                peak = s[j];
+                k = j;
+            }
+        }
+        if (ordered && peak > -1e37f)
+            return k;
+    }
+    float peak = 0.0f;
+    vectorOps.maxIndex(s, &peak, &k, n);
+    return k;
 }
 
 int32_t IterativeHSS::process(const Vector<float>& in)
 {
-    if (in.sum() == 0.0f) {
+    const float total = in.sum();
+    if (total == 0.0f) {
         vectorOps.setZero(pitch.data, pitch.count);
         vectorOps.setZero(residual.data, residual.count);
         return kFeatureOk;
     }
     std::memcpy(residual.data, in.data, sizeof(float) * static_cast<size_t>(residual.count));
     vectorOps.setZero(pitch.data, pitch.count);
+    // Bins outside the candidate range keep salience 0 in every iteration.
+    vectorOps.setZero(salience.data, salience.count);
 
-    float energy = in.sum();
+    float energy = total;
     const float stop = energy * params.stopRatio;
     for (int32_t r = 0; r < params.maxIterations && energy > stop; ++r) {
         computeSalience();
-        float peak = 0.0f;
-        int32_t k = 0;
-        vectorOps.maxIndex(salience.data, &peak, &k, salience.count);
+        const int32_t k = findPeak();
         float removed = 0.0f;
         for (int32_t h = 0; h < harmonicsPerBin.data[k]; ++h) {
             float& x = residual.data[k + offsets.data[h]];

@@ -60,6 +60,8 @@ public:
 
 private:
     void computeSalience();
+    // The first bin with the largest salience, as VectorOps::maxIndex finds it.
+    int32_t findPeak() const;
 
     Params params;
     int32_t minCandidateBin = 0;
@@ -72,10 +74,6 @@ private:
     Vector<int> offsets;
     Vector<float> attenuations;
     Vector<int> harmonicsPerBin;
-    // One past the last candidate that uses harmonic h; the candidates that
-    // use it form a run from minCandidateBin, since the count of harmonics
-    // that fit never grows with the bin.
-    Vector<int> candidateEnd;
 };
 
 } // namespace varnel
