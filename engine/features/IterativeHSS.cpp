@@ -15,6 +15,19 @@ constexpr float kLn2 = 0.6931472f;
 
 } // namespace
 
+namespace {
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+Float4 load4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+} // namespace
+
 float defaultHarmonicWeight(int32_t h)
 {
     return 1.0f / static_cast<float>(h + 1);
@@ -113,115 +126,144 @@ int32_t IterativeHSS::init(const Params& p)
         harmonicsPerBin.data[j] = std::min(a + 1, p.harmonicCount);
     }
 
+    // The candidates in blocks of kBlock lanes from minCandidateBin; lanes
+    // past the last candidate use no harmonic. Every lane reads within the
+    // work buffer: the residual followed by zeros.
+    const int32_t candidates = std::max(maxCandidateBin - minCandidateBin + 1, 0);
+    const int32_t blocks = (candidates + kBlock - 1) / kBlock;
+    int32_t maxOffset = 0;
+    for (int32_t h = 0; h < p.harmonicCount; ++h)
+        maxOffset = std::max(maxOffset, offsets.data[h]);
+    work.resize(std::max(minCandidateBin, 0) + blocks * kBlock + maxOffset + 1);
+    laneHarmonics.resize(blocks * kBlock);
+    blockHarmonics.resize(2 * blocks);
+    for (int32_t b = 0; b < blocks; ++b) {
+        int32_t fewest = p.harmonicCount, most = 0;
+        for (int32_t l = 0; l < kBlock; ++l) {
+            const int32_t j = minCandidateBin + b * kBlock + l;
+            const int32_t used = j <= maxCandidateBin ? harmonicsPerBin.data[j] : 0;
+            laneHarmonics.data[b * kBlock + l] = used;
+            fewest = std::min(fewest, used);
+            most = std::max(most, used);
+        }
+        blockHarmonics.data[2 * b] = fewest;
+        blockHarmonics.data[2 * b + 1] = most;
+    }
     return kFeatureOk;
 }
 
+
 namespace {
 
-using Float4 = float __attribute__((vector_size(16)));
-using Int4 = int32_t __attribute__((vector_size(16)));
-// Candidates per block: four vectors of four, so that the four running sums
-// of a block hide the latency of each other's additions.
-constexpr int32_t kBlock = 16;
+// Running first maximum of four lanes: each lane keeps the first position of
+// its largest value, values offered in increasing position per lane.
+struct PeakLanes {
+    Float4 best = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+    Int4 at = {0, 0, 0, 0};
+    Int4 unordered = {0, 0, 0, 0};
 
-Float4 load4(const float* p)
-{
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+    void offer(Float4 v, Int4 position)
+    {
+        const Int4 greater = v > best;
+        best = greater ? v : best;
+        at = greater ? position : at;
+        unordered |= v != v;
+    }
+};
 
 } // namespace
 
-void IterativeHSS::computeSalience()
+int32_t IterativeHSS::salienceAndPeak()
 {
     // Blocks of candidates side by side, one per lane, each lane adding its
-    // own terms in the order of h: the sums are those of the plain loop. The
-    // harmonics every lane of a block uses run in lockstep; a lane that uses
-    // more goes on alone.
+    // own terms in the order of h: the sums are those of the plain loop. A
+    // lane past its own harmonics adds +0, which leaves its sum as it is (a
+    // sum that starts at +0 is never -0). The peak is tracked on the way.
     float* s = salience.data;
-    const float* r = residual.data;
+    const float* r = work.data;
     const float* w = weights.data;
     const int32_t* off = offsets.data;
-    const int32_t* used = harmonicsPerBin.data;
-    int32_t j0 = minCandidateBin;
-    for (; j0 + kBlock <= maxCandidateBin + 1; j0 += kBlock) {
-        int32_t common = used[j0];
-        for (int32_t j = j0 + 1; j < j0 + kBlock; ++j)
-            common = std::min(common, used[j]);
-        Float4 a0 = {0.0f, 0.0f, 0.0f, 0.0f}, a1 = a0, a2 = a0, a3 = a0;
-        for (int32_t h = 0; h < common; ++h) {
+    const int32_t blocks = blockHarmonics.count / 2;
+    const Int4 laneStep = {4, 4, 4, 4};
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    PeakLanes lanes[4];
+    Int4 position = {minCandidateBin, minCandidateBin + 1, minCandidateBin + 2,
+                     minCandidateBin + 3};
+    for (int32_t b = 0; b < blocks; ++b) {
+        const int32_t j0 = minCandidateBin + b * kBlock;
+        const int32_t fewest = blockHarmonics.data[2 * b];
+        const int32_t most = blockHarmonics.data[2 * b + 1];
+        Float4 a[4] = {zero, zero, zero, zero};
+        int32_t h = 0;
+        for (; h < fewest; ++h) {
             const float* rh = r + j0 + off[h];
             const float wh = w[h];
-            a0 = a0 + wh * load4(rh);
-            a1 = a1 + wh * load4(rh + 4);
-            a2 = a2 + wh * load4(rh + 8);
-            a3 = a3 + wh * load4(rh + 12);
+            for (int32_t q = 0; q < 4; ++q)
+                a[q] = a[q] + wh * load4(rh + 4 * q);
         }
-        std::memcpy(s + j0, &a0, sizeof a0);
-        std::memcpy(s + j0 + 4, &a1, sizeof a1);
-        std::memcpy(s + j0 + 8, &a2, sizeof a2);
-        std::memcpy(s + j0 + 12, &a3, sizeof a3);
-        for (int32_t j = j0; j < j0 + kBlock; ++j) {
-            if (used[j] == common)
-                continue;
-            float sum = s[j];
-            for (int32_t h = common; h < used[j]; ++h)
-                sum = sum + w[h] * r[j + off[h]];
-            s[j] = sum;
+        if (h < most) {
+            Int4 used[4];
+            for (int32_t q = 0; q < 4; ++q)
+                std::memcpy(&used[q], laneHarmonics.data + b * kBlock + 4 * q, sizeof(Int4));
+            for (; h < most; ++h) {
+                const float* rh = r + j0 + off[h];
+                const float wh = w[h];
+                for (int32_t q = 0; q < 4; ++q)
+                    a[q] = a[q] + (used[q] > h ? wh * load4(rh + 4 * q) : zero);
+            }
+        }
+        const int32_t valid = std::min(kBlock, maxCandidateBin + 1 - j0);
+        if (valid == kBlock) {
+            for (int32_t q = 0; q < 4; ++q) {
+                std::memcpy(s + j0 + 4 * q, &a[q], sizeof(Float4));
+                lanes[q].offer(a[q], position);
+                position += laneStep;
+            }
+        } else {
+            float last[kBlock];
+            std::memcpy(last, a, sizeof last);
+            std::memcpy(s + j0, last, sizeof(float) * static_cast<size_t>(valid));
         }
     }
-    for (int32_t j = j0; j <= maxCandidateBin; ++j) {
-        float sum = 0.0f;
-        for (int32_t h = 0; h < used[j]; ++h)
-            sum = sum + w[h] * r[j + off[h]];
-        s[j] = sum;
-    }
+    return findPeak(lanes);
 }
 
-int32_t IterativeHSS::findPeak() const
+int32_t IterativeHSS::findPeak(const void* candidateLanes) const
 {
-    // First position of the largest value, four lanes each keeping its own
-    // first maximum. Every level's maxIndex gives that position when no value
-    // is NaN and the maximum lies above -1e37 (the portable search's start
-    // value); otherwise the level's own search decides.
+    // The first position of the largest value: the lanes' own first maxima
+    // over the whole blocks, then every other bin one by one in order (bins
+    // outside the candidate range hold 0). Every level's maxIndex gives that
+    // position when no value is NaN and the maximum lies above -1e37 (the
+    // portable search's start value); otherwise the level's own search
+    // decides.
+    const PeakLanes* lanes = static_cast<const PeakLanes*>(candidateLanes);
     const float* s = salience.data;
     const int32_t n = salience.count;
+    const int32_t fullEnd = minCandidateBin + std::max(maxCandidateBin - minCandidateBin + 1, 0) /
+                                                  kBlock * kBlock;
+    float peak = -HUGE_VALF;
     int32_t k = 0;
-    if (n >= 4) {
-        Float4 best = load4(s);
-        Int4 at = {0, 1, 2, 3};
-        Int4 unordered = best != best;
-        const Int4 step = {4, 4, 4, 4};
-        Int4 position = at;
-        int32_t j = 4;
-        for (; j + 4 <= n; j += 4) {
-            position += step;
-            const Float4 v = load4(s + j);
-            const Int4 greater = v > best;
-            best = greater ? v : best;
-            at = greater ? position : at;
-            unordered |= v != v;
+    bool ordered = true;
+    const auto offer = [&](float v, int32_t j) {
+        ordered = ordered && v == v;
+        if (v > peak || (v == peak && j < k)) {
+            peak = v;
+            k = j;
         }
-        float peak = best[0];
-        k = at[0];
-        for (int32_t l = 1; l < 4; ++l)
-            if (best[l] > peak || (best[l] == peak && at[l] < k)) {
-                peak = best[l];
-                k = at[l];
-            }
-        bool ordered = (unordered[0] | unordered[1] | unordered[2] | unordered[3]) == 0;
-        for (; j < n; ++j) {
-            ordered = ordered && s[j] == s[j];
-            if (s[j] > peak) {
-                peak = s[j];
-                k = j;
-            }
+    };
+    for (int32_t j = 0; j < std::min(minCandidateBin, n); ++j)
+        offer(s[j], j);
+    for (int32_t q = 0; q < 4; ++q)
+        for (int32_t l = 0; l < 4; ++l) {
+            if (lanes[q].unordered[l] != 0)
+                ordered = false;
+            if (lanes[q].best[l] > -HUGE_VALF)
+                offer(lanes[q].best[l], lanes[q].at[l]);
         }
-        if (ordered && peak > -1e37f)
-            return k;
-    }
-    float peak = 0.0f;
+    for (int32_t j = std::max(fullEnd, minCandidateBin); j < n; ++j)
+        offer(s[j], j);
+    if (ordered && peak > -1e37f)
+        return k;
     vectorOps.maxIndex(s, &peak, &k, n);
     return k;
 }
@@ -234,7 +276,10 @@ int32_t IterativeHSS::process(const Vector<float>& in)
         vectorOps.setZero(residual.data, residual.count);
         return kFeatureOk;
     }
-    std::memcpy(residual.data, in.data, sizeof(float) * static_cast<size_t>(residual.count));
+    // The iterations run on the work buffer, whose zeros after the residual
+    // stay zeros: no harmonic read or changed lies past the harmonic limit.
+    const size_t bytes = sizeof(float) * static_cast<size_t>(residual.count);
+    std::memcpy(work.data, in.data, bytes);
     vectorOps.setZero(pitch.data, pitch.count);
     // Bins outside the candidate range keep salience 0 in every iteration.
     vectorOps.setZero(salience.data, salience.count);
@@ -242,17 +287,17 @@ int32_t IterativeHSS::process(const Vector<float>& in)
     float energy = total;
     const float stop = energy * params.stopRatio;
     for (int32_t r = 0; r < params.maxIterations && energy > stop; ++r) {
-        computeSalience();
-        const int32_t k = findPeak();
+        const int32_t k = salienceAndPeak();
         float removed = 0.0f;
         for (int32_t h = 0; h < harmonicsPerBin.data[k]; ++h) {
-            float& x = residual.data[k + offsets.data[h]];
+            float& x = work.data[k + offsets.data[h]];
             removed = removed + (1.0f - attenuations.data[h]) * x;
             x = x * attenuations.data[h];
         }
         pitch.data[k] = pitch.data[k] + removed;
         energy = energy - removed;
     }
+    std::memcpy(residual.data, work.data, bytes);
     return kFeatureOk;
 }
 

@@ -59,9 +59,15 @@ public:
     const Vector<int>& getHarmonicsPerBin() const { return harmonicsPerBin; }
 
 private:
-    void computeSalience();
-    // The first bin with the largest salience, as VectorOps::maxIndex finds it.
-    int32_t findPeak() const;
+    // Candidates summed side by side, kBlock at a time: four vectors of
+    // four, whose running sums hide each other's latency.
+    static constexpr int32_t kBlock = 16;
+
+    // One iteration's salience; returns its peak bin.
+    int32_t salienceAndPeak();
+    // The first bin with the largest salience, as VectorOps::maxIndex finds
+    // it, from the running maxima of the candidate lanes.
+    int32_t findPeak(const void* candidateLanes) const;
 
     Params params;
     int32_t minCandidateBin = 0;
@@ -74,6 +80,12 @@ private:
     Vector<int> offsets;
     Vector<float> attenuations;
     Vector<int> harmonicsPerBin;
+    // Set-up for the iterations: the residual they work on, padded with
+    // zeros for the lanes that read past it; the harmonic count of every lane
+    // of every block; each block's fewest and most harmonics.
+    Vector<float> work;
+    Vector<int> laneHarmonics;
+    Vector<int> blockHarmonics;
 };
 
 } // namespace varnel
