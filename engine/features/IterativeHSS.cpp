@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/features/HarmonicLanes.h"
 #include "engine/vectorops/VectorOps.h"
 
 namespace varnel {
@@ -15,18 +16,6 @@ constexpr float kLn2 = 0.6931472f;
 
 } // namespace
 
-namespace {
-
-using Float4 = float __attribute__((vector_size(16)));
-using Int4 = int32_t __attribute__((vector_size(16)));
-Float4 load4(const float* p)
-{
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-} // namespace
 
 float defaultHarmonicWeight(int32_t h)
 {
@@ -142,7 +131,7 @@ int32_t IterativeHSS::init(const Params& p)
         for (int32_t l = 0; l < kBlock; ++l) {
             const int32_t j = minCandidateBin + b * kBlock + l;
             const int32_t used = j <= maxCandidateBin ? harmonicsPerBin.data[j] : 0;
-            laneHarmonics.data[b * kBlock + l] = used;
+            laneHarmonics.data[b * kBlock + l] = static_cast<float>(used);
             fewest = std::min(fewest, used);
             most = std::max(most, used);
         }
@@ -153,97 +142,32 @@ int32_t IterativeHSS::init(const Params& p)
 }
 
 
-namespace {
-
-// Running first maximum of four lanes: each lane keeps the first position of
-// its largest value, values offered in increasing position per lane.
-struct PeakLanes {
-    Float4 best = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
-    Int4 at = {0, 0, 0, 0};
-    Int4 unordered = {0, 0, 0, 0};
-
-    void offer(Float4 v, Int4 position)
-    {
-        const Int4 greater = v > best;
-        best = greater ? v : best;
-        at = greater ? position : at;
-        unordered |= v != v;
-    }
-};
-
-} // namespace
-
 int32_t IterativeHSS::salienceAndPeak()
 {
-    // Blocks of candidates side by side, one per lane, each lane adding its
-    // own terms in the order of h: the sums are those of the plain loop. A
-    // lane past its own harmonics adds +0, which leaves its sum as it is (a
-    // sum that starts at +0 is never -0). The peak is tracked on the way.
-    float* s = salience.data;
-    const float* r = work.data;
-    const float* w = weights.data;
-    const int32_t* off = offsets.data;
-    const int32_t blocks = blockHarmonics.count / 2;
-    const Int4 laneStep = {4, 4, 4, 4};
-    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    PeakLanes lanes[4];
-    Int4 position = {minCandidateBin, minCandidateBin + 1, minCandidateBin + 2,
-                     minCandidateBin + 3};
-    for (int32_t b = 0; b < blocks; ++b) {
-        const int32_t j0 = minCandidateBin + b * kBlock;
-        const int32_t fewest = blockHarmonics.data[2 * b];
-        const int32_t most = blockHarmonics.data[2 * b + 1];
-        Float4 a[4] = {zero, zero, zero, zero};
-        int32_t h = 0;
-        for (; h < fewest; ++h) {
-            const float* rh = r + j0 + off[h];
-            const float wh = w[h];
-            for (int32_t q = 0; q < 4; ++q)
-                a[q] = a[q] + wh * load4(rh + 4 * q);
-        }
-        if (h < most) {
-            Int4 used[4];
-            for (int32_t q = 0; q < 4; ++q)
-                std::memcpy(&used[q], laneHarmonics.data + b * kBlock + 4 * q, sizeof(Int4));
-            for (; h < most; ++h) {
-                const float* rh = r + j0 + off[h];
-                const float wh = w[h];
-                for (int32_t q = 0; q < 4; ++q)
-                    a[q] = a[q] + (used[q] > h ? wh * load4(rh + 4 * q) : zero);
-            }
-        }
-        const int32_t valid = std::min(kBlock, maxCandidateBin + 1 - j0);
-        if (valid == kBlock) {
-            for (int32_t q = 0; q < 4; ++q) {
-                std::memcpy(s + j0 + 4 * q, &a[q], sizeof(Float4));
-                lanes[q].offer(a[q], position);
-                position += laneStep;
-            }
-        } else {
-            float last[kBlock];
-            std::memcpy(last, a, sizeof last);
-            std::memcpy(s + j0, last, sizeof(float) * static_cast<size_t>(valid));
-        }
-    }
-    return findPeak(lanes);
+    const HarmonicBlocks b = {salience.data,      work.data,          weights.data,
+                              offsets.data,       laneHarmonics.data, blockHarmonics.data,
+                              blockHarmonics.count / 2, minCandidateBin, maxCandidateBin};
+    // Every width gives the same sums; the wide one only where the level
+    // says the processor has it.
+    const BlockPeak blocks = currentVectorOpsLevel() >= kVectorOpsAvx ? harmonicSumsAvx(b)
+                                                                      : harmonicSumsSse2(b);
+    return findPeak(blocks);
 }
 
-int32_t IterativeHSS::findPeak(const void* candidateLanes) const
+int32_t IterativeHSS::findPeak(const BlockPeak& blocks) const
 {
-    // The first position of the largest value: the lanes' own first maxima
-    // over the whole blocks, then every other bin one by one in order (bins
-    // outside the candidate range hold 0). Every level's maxIndex gives that
-    // position when no value is NaN and the maximum lies above -1e37 (the
-    // portable search's start value); otherwise the level's own search
-    // decides.
-    const PeakLanes* lanes = static_cast<const PeakLanes*>(candidateLanes);
+    // The first position of the largest value: that of the whole blocks,
+    // then every other bin one by one (bins outside the candidate range hold
+    // 0). Every level's maxIndex gives that position when no value is NaN and
+    // the maximum lies above -1e37 (the portable search's start value);
+    // otherwise the level's own search decides.
     const float* s = salience.data;
     const int32_t n = salience.count;
-    const int32_t fullEnd = minCandidateBin + std::max(maxCandidateBin - minCandidateBin + 1, 0) /
-                                                  kBlock * kBlock;
-    float peak = -HUGE_VALF;
-    int32_t k = 0;
-    bool ordered = true;
+    const int32_t candidates = std::max(maxCandidateBin - minCandidateBin + 1, 0);
+    const int32_t fullEnd = minCandidateBin + candidates / kHarmonicBlock * kHarmonicBlock;
+    float peak = blocks.peak;
+    int32_t k = blocks.at;
+    bool ordered = blocks.ordered;
     const auto offer = [&](float v, int32_t j) {
         ordered = ordered && v == v;
         if (v > peak || (v == peak && j < k)) {
@@ -253,13 +177,6 @@ int32_t IterativeHSS::findPeak(const void* candidateLanes) const
     };
     for (int32_t j = 0; j < std::min(minCandidateBin, n); ++j)
         offer(s[j], j);
-    for (int32_t q = 0; q < 4; ++q)
-        for (int32_t l = 0; l < 4; ++l) {
-            if (lanes[q].unordered[l] != 0)
-                ordered = false;
-            if (lanes[q].best[l] > -HUGE_VALF)
-                offer(lanes[q].best[l], lanes[q].at[l]);
-        }
     for (int32_t j = std::max(fullEnd, minCandidateBin); j < n; ++j)
         offer(s[j], j);
     if (ordered && peak > -1e37f)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/Vector.h"
+#include "engine/features/HarmonicLanes.h"
 #include "engine/features/CvrlFeatureBase.h"
 
 namespace varnel {
@@ -59,15 +60,14 @@ public:
     const Vector<int>& getHarmonicsPerBin() const { return harmonicsPerBin; }
 
 private:
-    // Candidates summed side by side, kBlock at a time: four vectors of
-    // four, whose running sums hide each other's latency.
-    static constexpr int32_t kBlock = 16;
+    // Candidates summed side by side, kBlock at a time (HarmonicLanes.h).
+    static constexpr int32_t kBlock = kHarmonicBlock;
 
     // One iteration's salience; returns its peak bin.
     int32_t salienceAndPeak();
     // The first bin with the largest salience, as VectorOps::maxIndex finds
-    // it, from the running maxima of the candidate lanes.
-    int32_t findPeak(const void* candidateLanes) const;
+    // it, from the peak of the whole blocks and the bins outside them.
+    int32_t findPeak(const BlockPeak& blocks) const;
 
     Params params;
     int32_t minCandidateBin = 0;
@@ -84,7 +84,7 @@ private:
     // zeros for the lanes that read past it; the harmonic count of every lane
     // of every block; each block's fewest and most harmonics.
     Vector<float> work;
-    Vector<int> laneHarmonics;
+    Vector<float> laneHarmonics;
     Vector<int> blockHarmonics;
 };
 
