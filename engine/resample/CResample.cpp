@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <memory>
+#include <mutex>
 #include <type_traits>
+#include <vector>
 
 #include <xmmintrin.h>
 
@@ -570,15 +573,62 @@ void CResampleFloat::freeBuffers()
     diffTable = nullptr;
 }
 
+namespace {
+
+// A float filter and its differences, as built for one set of constants.
+struct FloatFilter {
+    int32_t length;
+    uint32_t cutoff;
+    uint32_t beta;
+    int32_t entriesPerCrossing;
+    std::vector<float> table;
+    std::vector<float> diff;
+};
+
+uint32_t bitsOf(float x)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
 int32_t CResampleFloat::buildFilter(int32_t length)
 {
-    filterTable[0] = cutoff;
-    for (int32_t i = 1; i < length; ++i) {
-        filterTable[i] = kaiserWindow(i, length) *
-                         sinc(static_cast<float>(i) / static_cast<float>(entriesPerCrossing));
-        diffTable[i - 1] = filterTable[i] - filterTable[i - 1];
+    // The tables depend only on the quality's constants: each is built once
+    // per process (the Bessel sums of the window are most of a converter's
+    // set-up) and copied into the instance's own.
+    static std::mutex lock;
+    static std::vector<std::unique_ptr<FloatFilter>> built;
+    const std::lock_guard<std::mutex> guard(lock);
+    const FloatFilter* filter = nullptr;
+    for (const std::unique_ptr<FloatFilter>& f : built)
+        if (f->length == length && f->cutoff == bitsOf(cutoff) && f->beta == bitsOf(beta) &&
+            f->entriesPerCrossing == entriesPerCrossing)
+            filter = f.get();
+    if (filter == nullptr) {
+        auto f = std::make_unique<FloatFilter>();
+        f->length = length;
+        f->cutoff = bitsOf(cutoff);
+        f->beta = bitsOf(beta);
+        f->entriesPerCrossing = entriesPerCrossing;
+        f->table.resize(static_cast<size_t>(length));
+        f->diff.resize(static_cast<size_t>(length));
+        float* table = f->table.data();
+        float* diff = f->diff.data();
+        table[0] = cutoff;
+        for (int32_t i = 1; i < length; ++i) {
+            table[i] = kaiserWindow(i, length) *
+                       sinc(static_cast<float>(i) / static_cast<float>(entriesPerCrossing));
+            diff[i - 1] = table[i] - table[i - 1];
+        }
+        diff[length - 1] = 0.0f;
+        filter = f.get();
+        built.push_back(std::move(f));
     }
-    diffTable[length - 1] = 0.0f;
+    std::memcpy(filterTable, filter->table.data(), sizeof(float) * static_cast<size_t>(length));
+    std::memcpy(diffTable, filter->diff.data(), sizeof(float) * static_cast<size_t>(length));
     return 0;
 }
 
