@@ -67,37 +67,6 @@ Input makeInput(const char* name, bench::StereoAudio stereo)
     return in;
 }
 
-struct EngineRun {
-    double total = 0, create = 0, results = 0;
-    int bestKey = -1;
-};
-
-EngineRun runEngine(const bench::StereoAudio& audio)
-{
-    EngineRun r;
-    const Clock::time_point t0 = Clock::now();
-    vELORnIf* engine = nullptr;
-    if (vELORnIf::create(&engine, kRate, 2) != vELORnIf::kNoError) {
-        std::fprintf(stderr, "create failed\n");
-        std::exit(1);
-    }
-    const Clock::time_point t1 = Clock::now();
-    bench::feed(*engine, audio, kBlock);
-    const Clock::time_point t2 = Clock::now();
-    const vELORnResultIf general = engine->getResult(kAllTones);
-    const vELORnResultIf electronic = engine->getResult(kScaleTones);
-    const Clock::time_point t3 = Clock::now();
-    vELORnIf::destroy(&engine);
-    r.total = seconds(t0, t3);
-    r.create = seconds(t0, t1);
-    r.results = seconds(t2, t3);
-    const std::string best = general.getKeyCandidates()[0].getKey().toString();
-    for (int k = 0; k < 24; ++k)
-        if (testing::keyText(k % 12, k / 12) == best)
-            r.bestKey = k;
-    return r;
-}
-
 struct PeerRun {
     double total = 0;
     int key = 0;
@@ -179,10 +148,10 @@ int main(int argc, char** argv)
         }
         for (Input& in : inputs) {
             std::vector<double> engine, peer, ratio, create, results;
-            EngineRun e;
+            bench::TimedRun e;
             PeerRun p;
             for (int k = 0; k < pairs; ++k) {
-                e = runEngine(in.stereo);
+                e = bench::timedRun(in.stereo, kRate, kBlock);
                 p = runPeer(in.mono, copyBlocks);
                 engine.push_back(kSeconds / e.total);
                 peer.push_back(kSeconds / p.total);
@@ -194,7 +163,7 @@ int main(int argc, char** argv)
                         level, in.name, median(engine), median(peer), median(ratio),
                         *std::min_element(ratio.begin(), ratio.end()),
                         *std::max_element(ratio.begin(), ratio.end()), median(create),
-                        median(results), testing::keyText(e.bestKey % 12, e.bestKey / 12).c_str(),
+                        median(results), e.general.c_str(),
                         peerKeyText(p.key).c_str());
         }
     }
