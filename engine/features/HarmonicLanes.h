@@ -9,6 +9,7 @@
 // every width gives the same bits. A lane past its own harmonics adds +0,
 // which leaves its sum unchanged: a sum that starts at +0 never becomes -0.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -22,33 +23,40 @@ struct HarmonicBlocks {
     const float* weights;
     const int32_t* offsets;
     const float* laneHarmonics; // harmonics of each lane of each block, as floats
-    const int32_t* blockHarmonics; // fewest and most harmonics of each block
+    const int32_t* blockHarmonics; // fewest and most harmonics of each half block
     int32_t blocks;
     int32_t firstCandidate;
     int32_t lastCandidate;
 };
 
-// Largest sum over the whole blocks and its first position; ordered is false
-// when some sum is NaN. The sums of a last, partial block are only stored.
+// Largest sum over the whole runs of lanes and its first position; ordered is
+// false when some sum is NaN. The sums of a last, partial run are only
+// stored (the caller searches every bin past the whole blocks itself).
 struct BlockPeak {
     float peak;
     int32_t at;
     bool ordered;
 };
 
+// Lanes of a block of the set-up; a copy may run its blocks in halves.
 constexpr int32_t kHarmonicBlock = 32;
+constexpr int32_t kHarmonicHalf = kHarmonicBlock / 2;
 
 BlockPeak harmonicSumsSse2(const HarmonicBlocks& b);
 BlockPeak harmonicSumsAvx(const HarmonicBlocks& b);
 
 namespace {
 
-// L: the vector type and its operations (kWidth lanes of float).
+// L: the vector type and its operations (kWidth lanes of float), and the
+// candidates it sums side by side (kLanes, a whole or a half block).
 template <class L>
 BlockPeak harmonicSums(const HarmonicBlocks& b)
 {
     using V = typename L::V;
-    constexpr int32_t kVectors = kHarmonicBlock / L::kWidth;
+    constexpr int32_t kLanes = L::kLanes;
+    constexpr int32_t kHalves = kLanes / kHarmonicHalf;
+    static_assert(kLanes % kHarmonicHalf == 0 && kLanes <= kHarmonicBlock, "whole halves");
+    constexpr int32_t kVectors = kLanes / L::kWidth;
     float* s = b.salience;
     const float* r = b.residual;
     const float* w = b.weights;
@@ -69,10 +77,15 @@ BlockPeak harmonicSums(const HarmonicBlocks& b)
         at[q] = L::zero();
     }
 
-    for (int32_t k = 0; k < b.blocks; ++k) {
-        const int32_t j0 = b.firstCandidate + k * kHarmonicBlock;
-        const int32_t fewest = b.blockHarmonics[2 * k];
-        const int32_t most = b.blockHarmonics[2 * k + 1];
+    const int32_t runs = b.blocks * (kHarmonicBlock / kLanes);
+    for (int32_t k = 0; k < runs; ++k) {
+        const int32_t j0 = b.firstCandidate + k * kLanes;
+        int32_t fewest = b.blockHarmonics[2 * k * kHalves];
+        int32_t most = b.blockHarmonics[2 * k * kHalves + 1];
+        for (int32_t half = 1; half < kHalves; ++half) {
+            fewest = std::min(fewest, b.blockHarmonics[2 * (k * kHalves + half)]);
+            most = std::max(most, b.blockHarmonics[2 * (k * kHalves + half) + 1]);
+        }
         V a[kVectors];
         for (int32_t q = 0; q < kVectors; ++q)
             a[q] = L::zero();
@@ -83,7 +96,7 @@ BlockPeak harmonicSums(const HarmonicBlocks& b)
             for (int32_t q = 0; q < kVectors; ++q)
                 a[q] = L::add(a[q], L::mul(wh, L::load(rh + L::kWidth * q)));
         }
-        const float* used = b.laneHarmonics + k * kHarmonicBlock;
+        const float* used = b.laneHarmonics + k * kLanes;
         for (; h < most; ++h) {
             const float* rh = r + j0 + off[h];
             const V wh = L::set1(w[h]);
@@ -94,7 +107,7 @@ BlockPeak harmonicSums(const HarmonicBlocks& b)
             }
         }
         const int32_t valid = b.lastCandidate + 1 - j0;
-        if (valid >= kHarmonicBlock) {
+        if (valid >= kLanes) {
             for (int32_t q = 0; q < kVectors; ++q) {
                 L::store(s + j0 + L::kWidth * q, a[q]);
                 const V greater = L::greater(a[q], best[q]);
@@ -103,8 +116,8 @@ BlockPeak harmonicSums(const HarmonicBlocks& b)
                 unordered = L::orMask(unordered, L::unordered(a[q]));
                 position = L::add(position, vectorStep);
             }
-        } else {
-            float last[kHarmonicBlock];
+        } else if (valid > 0) {
+            float last[kLanes];
             for (int32_t q = 0; q < kVectors; ++q)
                 L::store(last + L::kWidth * q, a[q]);
             std::memcpy(s + j0, last, sizeof(float) * static_cast<size_t>(valid));

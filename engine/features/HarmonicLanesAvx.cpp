@@ -13,6 +13,7 @@ namespace {
 struct AvxLanes {
     using V = __m256;
     static constexpr int32_t kWidth = 8;
+    static constexpr int32_t kLanes = kHarmonicBlock;
     static V zero() { return _mm256_setzero_ps(); }
     static V set1(float x) { return _mm256_set1_ps(x); }
     static V load(const float* p) { return _mm256_loadu_ps(p); }

@@ -11,6 +11,8 @@ namespace {
 struct Sse2Lanes {
     using V = __m128;
     static constexpr int32_t kWidth = 4;
+    // Four vectors: their running sums hide each other's latency.
+    static constexpr int32_t kLanes = kHarmonicHalf;
     static V zero() { return _mm_setzero_ps(); }
     static V set1(float x) { return _mm_set1_ps(x); }
     static V load(const float* p) { return _mm_loadu_ps(p); }

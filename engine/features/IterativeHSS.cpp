@@ -125,28 +125,27 @@ int32_t IterativeHSS::init(const Params& p)
         maxOffset = std::max(maxOffset, offsets.data[h]);
     work.resize(std::max(minCandidateBin, 0) + blocks * kBlock + maxOffset + 1);
     laneHarmonics.resize(blocks * kBlock);
-    blockHarmonics.resize(2 * blocks);
-    for (int32_t b = 0; b < blocks; ++b) {
+    blockHarmonics.resize(2 * blocks * 2);
+    for (int32_t half = 0; half < 2 * blocks; ++half) {
         int32_t fewest = p.harmonicCount, most = 0;
-        for (int32_t l = 0; l < kBlock; ++l) {
-            const int32_t j = minCandidateBin + b * kBlock + l;
+        for (int32_t l = 0; l < kHarmonicHalf; ++l) {
+            const int32_t j = minCandidateBin + half * kHarmonicHalf + l;
             const int32_t used = j <= maxCandidateBin ? harmonicsPerBin.data[j] : 0;
-            laneHarmonics.data[b * kBlock + l] = static_cast<float>(used);
+            laneHarmonics.data[half * kHarmonicHalf + l] = static_cast<float>(used);
             fewest = std::min(fewest, used);
             most = std::max(most, used);
         }
-        blockHarmonics.data[2 * b] = fewest;
-        blockHarmonics.data[2 * b + 1] = most;
+        blockHarmonics.data[2 * half] = fewest;
+        blockHarmonics.data[2 * half + 1] = most;
     }
     return kFeatureOk;
 }
-
 
 int32_t IterativeHSS::salienceAndPeak()
 {
     const HarmonicBlocks b = {salience.data,      work.data,          weights.data,
                               offsets.data,       laneHarmonics.data, blockHarmonics.data,
-                              blockHarmonics.count / 2, minCandidateBin, maxCandidateBin};
+                              blockHarmonics.count / 4, minCandidateBin, maxCandidateBin};
     // Every width gives the same sums; the wide one only where the level
     // says the processor has it.
     const BlockPeak blocks = currentVectorOpsLevel() >= kVectorOpsAvx ? harmonicSumsAvx(b)

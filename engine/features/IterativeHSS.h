@@ -60,7 +60,7 @@ public:
     const Vector<int>& getHarmonicsPerBin() const { return harmonicsPerBin; }
 
 private:
-    // Candidates summed side by side, kBlock at a time (HarmonicLanes.h).
+    // Candidates laid out in blocks of kBlock lanes (HarmonicLanes.h).
     static constexpr int32_t kBlock = kHarmonicBlock;
 
     // One iteration's salience; returns its peak bin.
@@ -82,7 +82,7 @@ private:
     Vector<int> harmonicsPerBin;
     // Set-up for the iterations: the residual they work on, padded with
     // zeros for the lanes that read past it; the harmonic count of every lane
-    // of every block; each block's fewest and most harmonics.
+    // of every block; each half block's fewest and most harmonics.
     Vector<float> work;
     Vector<float> laneHarmonics;
     Vector<int> blockHarmonics;
