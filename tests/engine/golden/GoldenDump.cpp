@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <xmmintrin.h>
+
 #include "engine/Downmix.h"
 #include "engine/PitchExtraction.h"
 #include "engine/Resample.h"
@@ -249,6 +251,35 @@ uint64_t checksum(const std::vector<uint32_t>& words)
             h *= 0x100000001b3ull;
         }
     return h;
+}
+
+uint64_t estimateFingerprint()
+{
+    std::vector<uint32_t> words;
+    for (uint32_t m = 0; m < (1u << 12); ++m) {
+        // 1 + m / 4096 and twice that: the estimates look at the exponent's
+        // parity and the leading mantissa bits.
+        float in[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t bits = (0x3F800000u + (static_cast<uint32_t>(k & 1) << 23)) |
+                                  (m << 11) | (k < 2 ? 0u : 0x7FFu);
+            std::memcpy(&in[k], &bits, sizeof bits);
+        }
+        float out[8];
+        const __m128 x = _mm_loadu_ps(in);
+        _mm_storeu_ps(out, _mm_rcp_ps(x));
+        _mm_storeu_ps(out + 4, _mm_rsqrt_ps(x));
+        for (float v : out)
+            words.push_back(bitsOf(v));
+    }
+    return checksum(words);
+}
+
+std::string fingerprintLine()
+{
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(estimateFingerprint()));
+    return std::string("# estimates ") + hex;
 }
 
 std::string checksumLine(const std::string& signal, const Stream& stream)

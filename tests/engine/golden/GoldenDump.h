@@ -37,6 +37,15 @@ std::vector<Stream> dump(const Signal& s);
 // 64-bit FNV-1a over the words' little-endian bytes.
 uint64_t checksum(const std::vector<uint32_t>& words);
 
+// Checksum of the processor's reciprocal and reciprocal-square-root estimates
+// over every leading mantissa: the SIMD levels' division, square root and
+// magnitude refine them, so their last bits (and the golden values of those
+// levels) may differ between processor models.
+uint64_t estimateFingerprint();
+
+// The first line of a golden file: "# estimates <fingerprint, 16 hex digits>".
+std::string fingerprintLine();
+
 // One line per stream: "<signal> <stream> <word count> <checksum, 16 hex
 // digits>".
 std::string checksumLine(const std::string& signal, const Stream& stream);

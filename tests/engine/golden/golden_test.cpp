@@ -11,6 +11,12 @@
 //
 //     tests/engine/golden/regenerate [LEVEL...]    (default: 6 5 4 3 0)
 //
+// The SIMD levels' division, square root and magnitude refine the processor's
+// estimate instructions, whose last bits differ between processor models; a
+// file's first line records them ("# estimates ..."), and on a processor
+// whose estimates differ those levels are skipped (regenerate there to check
+// a change). The portable level is checked everywhere.
+//
 // To find where two builds differ, diff the output of
 // `build/release/tests/engine/golden/make_golden --level=N --values` of each.
 
@@ -34,18 +40,33 @@ const std::vector<Signal>& allSignals()
     return s;
 }
 
+std::string goldenPath()
+{
+    return std::string(VELORN_GOLDEN_DIR) + "/golden_level_" +
+           std::to_string(currentVectorOpsLevel()) + ".txt";
+}
+
+// The file's estimate line, or "" when it has none.
+std::string recordedFingerprint()
+{
+    std::ifstream in(goldenPath());
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("# estimates ", 0) == 0)
+            return line;
+    return "";
+}
+
 // signal -> its lines, in file order.
 std::map<std::string, std::vector<std::string>> expectedLines()
 {
-    const std::string path = std::string(VELORN_GOLDEN_DIR) + "/golden_level_" +
-                             std::to_string(currentVectorOpsLevel()) + ".txt";
-    std::ifstream in(path);
+    std::ifstream in(goldenPath());
     std::map<std::string, std::vector<std::string>> lines;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string signal;
-        if (fields >> signal)
+        if (fields >> signal && signal != "#")
             lines[signal].push_back(line);
     }
     return lines;
@@ -55,6 +76,11 @@ class Golden : public ::testing::TestWithParam<int> {};
 
 TEST_P(Golden, EveryStageBitForBit)
 {
+    const std::string recorded = recordedFingerprint();
+    if (currentVectorOpsLevel() != kVectorOpsGeneric && !recorded.empty() &&
+        recorded != fingerprintLine())
+        GTEST_SKIP() << "golden values made on a processor with other estimate instructions ("
+                     << recorded << ", here " << fingerprintLine() << ")";
     const Signal& s = allSignals()[static_cast<size_t>(GetParam())];
     const std::vector<std::string> expected = expectedLines()[s.name];
     ASSERT_FALSE(expected.empty()) << "no golden values for " << s.name << " at level "

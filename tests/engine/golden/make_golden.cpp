@@ -31,6 +31,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vector operations level %d is not available\n", level);
         return 1;
     }
+    if (!values)
+        std::printf("%s\n", varnel::golden::fingerprintLine().c_str());
     for (const varnel::golden::Signal& s : varnel::golden::signals()) {
         for (const varnel::golden::Stream& stream : varnel::golden::dump(s)) {
             if (!values) {
