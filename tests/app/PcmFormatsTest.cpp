@@ -188,6 +188,24 @@ TEST (PcmLayout, LayoutsFfmpegDoesNotDecodeEitherGiveNoReader)
     EXPECT_TRUE (stream->setPosition (0));
 }
 
+TEST (PcmLayout, WavsOfOtherEncodingsStayUnsupported)
+{
+    testaudio::TempFolder folder;
+    const auto source = folder.file ("source.wav");
+    ASSERT_TRUE (testaudio::writeWav (source, testaudio::makeTones (1, 4410, 44100), 44100));
+
+    juce::AudioFormatManager manager;
+    registerAudioFormats (manager);
+    for (const char* codec : { "pcm_f64le", "pcm_mulaw", "adpcm_ms" })
+    {
+        const auto file = folder.file (juce::String (codec) + ".wav");
+        ASSERT_TRUE (testaudio::runCommand ("ffmpeg -nostdin -y -i '" + source.getFullPathName() + "' -c:a " + codec
+                                            + " '" + file.getFullPathName() + "'"));
+        std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (file));
+        EXPECT_EQ (reader, nullptr) << codec;
+    }
+}
+
 TEST (PcmLayout, WavNamedMp3StaysUnsupported)
 {
     testaudio::TempFolder folder;
