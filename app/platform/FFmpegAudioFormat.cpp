@@ -363,8 +363,9 @@ std::optional<EncoderRecord> readEncoderRecord (juce::InputStream& stream)
     const int delay = (delays[0] << 4) | (delays[1] >> 4);
     const int padding = ((delays[1] & 15) << 8) | delays[2];
 
-    // The decoder removes at least its own delay of 529 frames at the end;
-    // a record that pads less is not taken at its word.
+    // The decoder ends the stream where the padding begins only when the
+    // padding covers its own delay of 529 frames; a file that pads less is
+    // counted.
     if (padding < 529 || stream.getTotalLength() - position < byteCount)
         return {};
 

@@ -21,6 +21,29 @@ int bytesPerSample (int bits)
     return (bits + 7) / 8;
 }
 
+// Visits the chunks from the stream's position up to end (or the end of
+// the stream): visit (tag, length, body) sees each chunk's tag, size and
+// body position, and may change the size that the walk skips.
+template <typename Visit>
+void walkChunks (juce::InputStream& stream, juce::int64 end, bool bigEndian, Visit&& visit)
+{
+    const juce::int64 total = stream.getTotalLength();
+    while (stream.getPosition() < end && stream.getPosition() + 8 <= total)
+    {
+        char tag[4] = {};
+        stream.read (tag, 4);
+        juce::int64 length = unsigned32 (bigEndian ? stream.readIntBigEndian() : stream.readInt());
+        const juce::int64 body = stream.getPosition();
+        visit (tag, length, body);
+
+        // Chunks start at even positions; a size beyond the stream ends the
+        // walk.
+        const juce::int64 skip = juce::jlimit ((juce::int64) 0, total, length);
+        if (! stream.setPosition (body + skip + (skip & 1)))
+            break;
+    }
+}
+
 } // namespace
 
 juce::int64 PcmLayout::framesHeld (juce::int64 streamLength, int frameBytes) const
@@ -58,23 +81,16 @@ std::optional<PcmLayout> readWavLayout (juce::InputStream& stream)
         if (length < 28)
             return {};
         const juce::int64 chunkEnd = stream.getPosition() + length + (length & 1);
-        end = start + 8 + stream.readInt64();
-        dataSize64 = stream.readInt64();
+        end = start + 8 + juce::jlimit ((juce::int64) 0, stream.getTotalLength(), stream.readInt64());
+        dataSize64 = juce::jmax ((juce::int64) 0, stream.readInt64());
         if (! stream.setPosition (chunkEnd))
             return {};
     }
 
     PcmLayout layout;
     bool haveFormat = false, haveData = false;
-    const juce::int64 total = stream.getTotalLength();
-
-    while (stream.getPosition() < end && stream.getPosition() + 8 <= total)
+    walkChunks (stream, end, false, [&] (const char* tag, juce::int64& length, juce::int64 body)
     {
-        char tag[4] = {};
-        stream.read (tag, 4);
-        juce::int64 length = unsigned32 (stream.readInt());
-        const juce::int64 body = stream.getPosition();
-
         if (std::memcmp (tag, "fmt ", 4) == 0 && length >= 16)
         {
             stream.skipNextBytes (2); // format tag: the framework's reader has judged it
@@ -92,10 +108,7 @@ std::optional<PcmLayout> readWavLayout (juce::InputStream& stream)
             layout.dataBytes = length;
             haveData = true;
         }
-
-        if (! stream.setPosition (body + length + (length & 1)))
-            break;
-    }
+    });
 
     if (! haveFormat || ! haveData)
         return {};
@@ -115,15 +128,8 @@ std::optional<PcmLayout> readAiffLayout (juce::InputStream& stream)
 
     PcmLayout layout;
     bool haveFormat = false, haveData = false;
-    const juce::int64 total = stream.getTotalLength();
-
-    while (stream.getPosition() < end && stream.getPosition() + 8 <= total)
+    walkChunks (stream, end, true, [&] (const char* tag, juce::int64& length, juce::int64 body)
     {
-        char tag[4] = {};
-        stream.read (tag, 4);
-        const juce::int64 length = unsigned32 (stream.readIntBigEndian());
-        const juce::int64 body = stream.getPosition();
-
         if (std::memcmp (tag, "COMM", 4) == 0 && length >= 18)
         {
             layout.numChannels = (unsigned short) stream.readShortBigEndian();
@@ -139,10 +145,7 @@ std::optional<PcmLayout> readAiffLayout (juce::InputStream& stream)
             layout.dataBytes = juce::jmax ((juce::int64) 0, length - 8 - offset);
             haveData = true;
         }
-
-        if (! stream.setPosition (body + length + (length & 1)))
-            break;
-    }
+    });
 
     if (! haveFormat || ! haveData)
         return {};

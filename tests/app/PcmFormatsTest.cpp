@@ -8,6 +8,8 @@
 #include "app/platform/PcmLayout.h"
 #include "tests/app/TestAudio.h"
 
+#include <limits>
+
 namespace {
 
 using Kind = testaudio::PcmFileSpec::Kind;
@@ -25,6 +27,13 @@ struct LayoutCase
 };
 
 void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+std::unique_ptr<juce::AudioFormatReader> openRegistered (const juce::File& file)
+{
+    juce::AudioFormatManager manager;
+    registerAudioFormats (manager);
+    return std::unique_ptr<juce::AudioFormatReader> (manager.createReaderFor (file));
+}
 
 const LayoutCase layoutCases[] = {
     { "Wav16Stereo",         Kind::wav,  16, 16, 2, -1,                    false, "WAV file" },
@@ -68,12 +77,7 @@ protected:
         }
     }
 
-    std::unique_ptr<juce::AudioFormatReader> open() const
-    {
-        juce::AudioFormatManager manager;
-        registerAudioFormats (manager);
-        return std::unique_ptr<juce::AudioFormatReader> (manager.createReaderFor (file));
-    }
+    std::unique_ptr<juce::AudioFormatReader> open() const { return openRegistered (file); }
 
     testaudio::TempFolder folder;
     juce::File file;
@@ -165,6 +169,36 @@ TEST (PcmLayout, FoundBehindOtherChunks)
     EXPECT_FALSE (readAiffLayout (wavAsAiff).has_value());
 }
 
+TEST (PcmLayout, AbsurdSizesAreBoundedByTheStream)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RF64", 4);
+    out.writeInt (-1);
+    out.write ("WAVEds64", 8);
+    out.writeInt (28);
+    out.writeInt64 (std::numeric_limits<juce::int64>::max());
+    out.writeInt64 (std::numeric_limits<juce::int64>::max());
+    out.writeInt64 (std::numeric_limits<juce::int64>::max());
+    out.writeInt (0);
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (1);
+    out.writeInt (8000);
+    out.writeInt (16000);
+    out.writeShort (2);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (-1);
+    out.writeInt64 (0);
+
+    juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
+    const auto layout = readWavLayout (in);
+    ASSERT_TRUE (layout.has_value());
+    EXPECT_EQ (layout->dataBytes, std::numeric_limits<juce::int64>::max());
+    EXPECT_EQ (layout->framesHeld ((juce::int64) out.getDataSize(), 2), 4);
+}
+
 TEST (PcmLayout, LayoutsFfmpegDoesNotDecodeEitherGiveNoReader)
 {
     // 12 bits in 24-bit slots: not the usual layout of 12-bit samples.
@@ -176,10 +210,7 @@ TEST (PcmLayout, LayoutsFfmpegDoesNotDecodeEitherGiveNoReader)
     ASSERT_GT (testaudio::writePcmFile (file, testaudio::makeTones (1, 4410, 44100), 44100, spec).getNumSamples(), 0);
 
     // The file's block size is 3 bytes, its sample size says 2.
-    juce::AudioFormatManager manager;
-    registerAudioFormats (manager);
-    std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (file));
-    EXPECT_EQ (reader, nullptr);
+    EXPECT_EQ (openRegistered (file), nullptr);
 
     // And the stream is left to the caller when asked.
     auto stream = file.createInputStream();
@@ -188,34 +219,24 @@ TEST (PcmLayout, LayoutsFfmpegDoesNotDecodeEitherGiveNoReader)
     EXPECT_TRUE (stream->setPosition (0));
 }
 
-TEST (PcmLayout, WavsOfOtherEncodingsStayUnsupported)
+TEST (PcmLayout, WavsOfOtherEncodingsAndWavsNamedMp3StayUnsupported)
 {
     testaudio::TempFolder folder;
     const auto source = folder.file ("source.wav");
     ASSERT_TRUE (testaudio::writeWav (source, testaudio::makeTones (1, 4410, 44100), 44100));
 
-    juce::AudioFormatManager manager;
-    registerAudioFormats (manager);
     for (const char* codec : { "pcm_f64le", "pcm_mulaw", "adpcm_ms" })
     {
         const auto file = folder.file (juce::String (codec) + ".wav");
         ASSERT_TRUE (testaudio::runCommand ("ffmpeg -nostdin -y -i '" + source.getFullPathName() + "' -c:a " + codec
                                             + " '" + file.getFullPathName() + "'"));
-        std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (file));
-        EXPECT_EQ (reader, nullptr) << codec;
+        EXPECT_EQ (openRegistered (file), nullptr) << codec;
     }
-}
 
-TEST (PcmLayout, WavNamedMp3StaysUnsupported)
-{
-    testaudio::TempFolder folder;
-    const auto file = folder.file ("song.mp3");
-    ASSERT_TRUE (testaudio::writeWav (file, testaudio::makeTones (2, 4410, 44100), 44100));
-
-    juce::AudioFormatManager manager;
-    registerAudioFormats (manager);
-    std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (file));
-    EXPECT_EQ (reader, nullptr);
+    // And a WAV named .mp3: the reader is chosen by the extension.
+    const auto renamed = folder.file ("song.mp3");
+    ASSERT_TRUE (source.copyFileTo (renamed));
+    EXPECT_EQ (openRegistered (renamed), nullptr);
 }
 
 } // namespace
