@@ -189,7 +189,7 @@ TEST_F (FileAnalyserTest, FailedEngineCreationLeavesResultsEmpty)
 struct HeldFileCase
 {
     const char* name;
-    testaudio::PcmFileSpec::Kind kind;
+    testaudio::PcmFileOptions::Kind kind;
     int bits;
     int slotBits;
     juce::int64 claimedFrames;
@@ -206,16 +206,16 @@ TEST_P (HeldFile, AnalysedAsFarAsItsDataGoes)
 {
     const auto& c = GetParam();
     const int frames = 44100;
-    const int channels = c.kind == testaudio::PcmFileSpec::Kind::rf64 || c.bits == 8 ? 1 : 2;
-    testaudio::PcmFileSpec spec;
-    spec.kind = c.kind;
-    spec.bits = c.bits;
-    spec.slotBits = c.slotBits;
-    spec.claimedFrames = c.claimedFrames;
+    const int channels = c.kind == testaudio::PcmFileOptions::Kind::rf64 || c.bits == 8 ? 1 : 2;
+    testaudio::PcmFileOptions options;
+    options.kind = c.kind;
+    options.bits = c.bits;
+    options.slotBits = c.slotBits;
+    options.claimedFrames = c.claimedFrames;
 
     const auto file = folder.file ("held.wav");
     auto decoded = testaudio::writePcmFile (file, apptest::makeChord (channels, frames, 44100, { 220.0, 277.18, 329.63 }),
-                                            44100, spec);
+                                            44100, options);
     ASSERT_EQ (decoded.getNumSamples(), frames);
 
     int held = frames;
@@ -237,11 +237,11 @@ TEST_P (HeldFile, AnalysedAsFarAsItsDataGoes)
 }
 
 INSTANTIATE_TEST_SUITE_P (Files, HeldFile, ::testing::Values (
-    HeldFileCase { "Pcm12In16", testaudio::PcmFileSpec::Kind::wav, 12, 16, -1, false },
-    HeldFileCase { "Pcm20In24", testaudio::PcmFileSpec::Kind::wav, 20, 24, -1, false },
-    HeldFileCase { "Rf64Claims2To40", testaudio::PcmFileSpec::Kind::rf64, 16, 16, (juce::int64) 1 << 40, false },
-    HeldFileCase { "EightBitClaims2To31", testaudio::PcmFileSpec::Kind::wav, 8, 8, (juce::int64) 1 << 31, false },
-    HeldFileCase { "CutInHalf", testaudio::PcmFileSpec::Kind::wav, 16, 16, -1, true }),
+    HeldFileCase { "Pcm12In16", testaudio::PcmFileOptions::Kind::wav, 12, 16, -1, false },
+    HeldFileCase { "Pcm20In24", testaudio::PcmFileOptions::Kind::wav, 20, 24, -1, false },
+    HeldFileCase { "Rf64Claims2To40", testaudio::PcmFileOptions::Kind::rf64, 16, 16, (juce::int64) 1 << 40, false },
+    HeldFileCase { "EightBitClaims2To31", testaudio::PcmFileOptions::Kind::wav, 8, 8, (juce::int64) 1 << 31, false },
+    HeldFileCase { "CutInHalf", testaudio::PcmFileOptions::Kind::wav, 16, 16, -1, true }),
     [] (const ::testing::TestParamInfo<HeldFileCase>& info) { return std::string (info.param.name); });
 
 // One bad sample in a float WAV leaves out only the frames that hold it.

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Kind = testaudio::PcmFileSpec::Kind;
+using Kind = testaudio::PcmFileOptions::Kind;
 
 struct LayoutCase
 {
@@ -59,12 +59,12 @@ protected:
         const auto& c = GetParam();
         const int frames = 22050 + 7;
         file = folder.file (juce::String ("in") + (c.kind == Kind::aiff ? ".aiff" : ".wav"));
-        testaudio::PcmFileSpec spec;
-        spec.kind = c.kind;
-        spec.bits = c.bits;
-        spec.slotBits = c.slotBits;
-        spec.claimedFrames = c.claimedFrames;
-        expected = testaudio::writePcmFile (file, testaudio::makeTones (c.numChannels, frames, 44100), 44100, spec);
+        testaudio::PcmFileOptions options;
+        options.kind = c.kind;
+        options.bits = c.bits;
+        options.slotBits = c.slotBits;
+        options.claimedFrames = c.claimedFrames;
+        expected = testaudio::writePcmFile (file, testaudio::makeTones (c.numChannels, frames, 44100), 44100, options);
         ASSERT_EQ (expected.getNumSamples(), frames);
 
         heldFrames = frames;
@@ -204,10 +204,10 @@ TEST (PcmLayout, LayoutsFfmpegDoesNotDecodeEitherGiveNoReader)
     // 12 bits in 24-bit slots: not the usual layout of 12-bit samples.
     testaudio::TempFolder folder;
     const auto file = folder.file ("odd.wav");
-    testaudio::PcmFileSpec spec;
-    spec.bits = 12;
-    spec.slotBits = 24;
-    ASSERT_GT (testaudio::writePcmFile (file, testaudio::makeTones (1, 4410, 44100), 44100, spec).getNumSamples(), 0);
+    testaudio::PcmFileOptions options;
+    options.bits = 12;
+    options.slotBits = 24;
+    ASSERT_GT (testaudio::writePcmFile (file, testaudio::makeTones (1, 4410, 44100), 44100, options).getNumSamples(), 0);
 
     // The file's block size is 3 bytes, its sample size says 2.
     EXPECT_EQ (openRegistered (file), nullptr);

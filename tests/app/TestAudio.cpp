@@ -57,14 +57,14 @@ void writeBigEndian80 (juce::MemoryOutputStream& out, int rate)
 } // namespace
 
 juce::AudioBuffer<float> writePcmFile (const juce::File& file, const juce::AudioBuffer<float>& audio,
-                                       int sampleRate, const PcmFileSpec& spec)
+                                       int sampleRate, const PcmFileOptions& options)
 {
     const int channels = audio.getNumChannels();
     const int frames = audio.getNumSamples();
-    const int slotBytes = spec.slotBits / 8;
+    const int slotBytes = options.slotBits / 8;
     const int frameBytes = channels * slotBytes;
-    const bool aiff = spec.kind == PcmFileSpec::Kind::aiff;
-    const double full = std::ldexp (1.0, spec.bits - 1);
+    const bool aiff = options.kind == PcmFileOptions::Kind::aiff;
+    const double full = std::ldexp (1.0, options.bits - 1);
 
     juce::AudioBuffer<float> decoded (channels, frames);
     juce::MemoryOutputStream data;
@@ -75,8 +75,8 @@ juce::AudioBuffer<float> writePcmFile (const juce::File& file, const juce::Audio
             decoded.setSample (c, i, (float) ((double) q / full));
 
             // 8-bit WAV samples are unsigned, every other kind signed.
-            juce::int64 stored = q * ((juce::int64) 1 << (spec.slotBits - spec.bits));
-            if (! aiff && spec.slotBits == 8)
+            juce::int64 stored = q * ((juce::int64) 1 << (options.slotBits - options.bits));
+            if (! aiff && options.slotBits == 8)
                 stored += 128;
             for (int b = 0; b < slotBytes; ++b)
             {
@@ -85,7 +85,7 @@ juce::AudioBuffer<float> writePcmFile (const juce::File& file, const juce::Audio
             }
         }
 
-    const juce::int64 claimed = spec.claimedFrames >= 0 ? spec.claimedFrames : frames;
+    const juce::int64 claimed = options.claimedFrames >= 0 ? options.claimedFrames : frames;
     const juce::int64 claimedBytes = claimed * frameBytes;
 
     juce::MemoryOutputStream out;
@@ -97,7 +97,7 @@ juce::AudioBuffer<float> writePcmFile (const juce::File& file, const juce::Audio
         out.writeIntBigEndian (18);
         out.writeShortBigEndian ((short) channels);
         out.writeIntBigEndian ((int) (juce::uint32) claimed);
-        out.writeShortBigEndian ((short) spec.bits);
+        out.writeShortBigEndian ((short) options.bits);
         writeBigEndian80 (out, sampleRate);
         out.write ("SSND", 4);
         out.writeIntBigEndian ((int) (juce::uint32) (8 + claimedBytes));
@@ -106,7 +106,7 @@ juce::AudioBuffer<float> writePcmFile (const juce::File& file, const juce::Audio
     }
     else
     {
-        const bool rf64 = spec.kind == PcmFileSpec::Kind::rf64;
+        const bool rf64 = options.kind == PcmFileOptions::Kind::rf64;
         const juce::int64 riffBytes = 4 + (rf64 ? 36 : 0) + 24 + 8 + claimedBytes;
         out.write (rf64 ? "RF64" : "RIFF", 4);
         out.writeInt (rf64 ? -1 : (int) (juce::uint32) riffBytes);
@@ -127,7 +127,7 @@ juce::AudioBuffer<float> writePcmFile (const juce::File& file, const juce::Audio
         out.writeInt (sampleRate);
         out.writeInt (sampleRate * frameBytes);
         out.writeShort ((short) frameBytes);
-        out.writeShort ((short) spec.bits);
+        out.writeShort ((short) options.bits);
         out.write ("data", 4);
         out.writeInt (rf64 ? -1 : (int) (juce::uint32) claimedBytes);
     }

@@ -15,7 +15,7 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
 
 // An uncompressed file laid out by hand, for the layouts and headers that
 // the framework's writers do not make.
-struct PcmFileSpec
+struct PcmFileOptions
 {
     enum class Kind { wav, rf64, aiff };
     Kind kind = Kind::wav;
@@ -24,12 +24,12 @@ struct PcmFileSpec
     juce::int64 claimedFrames = -1; // the frames the header claims; -1: those written
 };
 
-// Writes the audio quantised to the spec's bits (left-justified in their
+// Writes the audio quantised to the options's bits (left-justified in their
 // slots, as both formats store them) and returns what a correct decoding of
 // the file gives: the quantised values. An empty buffer when the file could
 // not be written.
 juce::AudioBuffer<float> writePcmFile (const juce::File& file, const juce::AudioBuffer<float>& audio,
-                                       int sampleRate, const PcmFileSpec& spec);
+                                       int sampleRate, const PcmFileOptions& options);
 
 // Keeps the first bytes of the file; false when that failed.
 bool cutFile (const juce::File& file, juce::int64 bytes);
