@@ -16,7 +16,7 @@ int32_t CvrlfFFTGen::create(CvrlfFFT_If** out, int32_t blockLength, int32_t padF
 {
     *out = nullptr;
     int32_t fftSize = 0;
-    const int32_t status = checkFftArguments(blockLength, padFactor, windowType, &fftSize);
+    const int32_t status = checkFftArguments(blockLength, padFactor, windowType, kMaxFftSize, &fftSize);
     if (status != kStatusOk)
         return status;
 
@@ -35,12 +35,7 @@ int32_t CvrlfFFTGen::create(CvrlfFFT_If** out, int32_t blockLength, int32_t padF
 
 int32_t CvrlfFFTGen::destroy(CvrlfFFT_If** p)
 {
-    CvrlfFFTGen* fft = dynamic_cast<CvrlfFFTGen*>(*p);
-    if (fft == nullptr)
-        return kStatusInvalidArgument;
-    delete fft;
-    *p = nullptr;
-    return kStatusOk;
+    return destroyFftOf<CvrlfFFTGen>(p);
 }
 
 void CvrlfFFTGen::init()
