@@ -20,16 +20,7 @@ int32_t CvrlfFFTGen::create(CvrlfFFT_If** out, int32_t blockLength, int32_t padF
     if (status != kStatusOk)
         return status;
 
-    CvrlfFFTGen* fft = nullptr;
-    try {
-        fft = new CvrlfFFTGen(blockLength, fftSize, windowType);
-        fft->init();
-    } catch (const std::bad_alloc&) {
-        // The destructor skips what init had not obtained yet.
-        delete fft;
-        throw std::bad_alloc();
-    }
-    *out = fft;
+    *out = buildFftObject([&] { return new CvrlfFFTGen(blockLength, fftSize, windowType); });
     return kStatusOk;
 }
 

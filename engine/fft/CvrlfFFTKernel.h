@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 namespace varnel {
 
@@ -119,16 +118,7 @@ protected:
         int32_t specBytes = 0, initBytes = 0, workBytes = 0;
         if (Set::getSizes(roundedLog2(fftSize), SimdKernels::kFftScaleNone, 1, &specBytes, &initBytes, &workBytes) != 0)
             return kStatusInvalidArgument;
-        T* fft = nullptr;
-        try {
-            fft = new T(blockLength, fftSize, windowType);
-            fft->init();
-        } catch (const std::bad_alloc&) {
-            // The destructor skips what init had not obtained yet.
-            delete fft;
-            throw std::bad_alloc();
-        }
-        *out = fft;
+        *out = buildFftObject([&] { return new T(blockLength, fftSize, windowType); });
         return kStatusOk;
     }
 

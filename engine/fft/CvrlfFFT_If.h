@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace varnel {
 
@@ -74,6 +75,24 @@ constexpr int32_t kMaxFftSize = int32_t(1) << 28;
 // Largest power of two an int32 size holds: the kernel FFT classes accept
 // what their set's fftGetSizes accepts below it.
 constexpr int64_t kMaxKernelFftSize = int64_t(1) << 30;
+
+// The construction step of every factory: the object from make(), then its
+// init through the virtual table. On std::bad_alloc the half-built object
+// is deleted (its destructor skips what init had not obtained yet) and a
+// new std::bad_alloc is thrown.
+template <class Make>
+CvrlfFFT_If* buildFftObject(Make make)
+{
+    CvrlfFFT_If* fft = nullptr;
+    try {
+        fft = make();
+        fft->init();
+    } catch (const std::bad_alloc&) {
+        delete fft;
+        throw std::bad_alloc();
+    }
+    return fft;
+}
 
 // The destroy of a factory: kStatusInvalidArgument for null or an object of
 // another class than T (left alone), else deletes it and nulls *p.

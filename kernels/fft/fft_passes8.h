@@ -320,14 +320,26 @@ struct PrepermutedFirstPass {
     }
 };
 
+// One middle pass of the given radix; returns the next stage's twiddles.
+template <bool kInverse>
+const float* runMiddlePass(int32_t radix, float* w, int64_t count, int64_t length, const float* tw) {
+    if (radix == 8) {
+        middlePass<kInverse, 8>(w, count, length, tw);
+    } else {
+        middlePass<kInverse, 4>(w, count, length, tw);
+    }
+    return tw + 16 * (radix - 1) * (length / 8);
+}
+
+inline int32_t bitsOf(int32_t radix) { return radix == 8 ? 3 : 2; }
+
 // Middle passes by the plan from group length 2^p, then the final pass.
 template <bool kInverse, class Store>
 void finishPlan(float* w, int32_t h, int32_t p, const float* tw, const Store& store) {
     for (;;) {
         const int32_t radix = avxRadixAfter(h, p);
-        const int32_t bits = radix == 8 ? 3 : 2;
         const int64_t length = int64_t{1} << p;
-        if (p + bits == h) {
+        if (p + bitsOf(radix) == h) {
             if (radix == 8) {
                 finalPass<kInverse, 8>(w, length, tw, store);
             } else {
@@ -335,14 +347,8 @@ void finishPlan(float* w, int32_t h, int32_t p, const float* tw, const Store& st
             }
             return;
         }
-        const int64_t count = int64_t{1} << h;
-        if (radix == 8) {
-            middlePass<kInverse, 8>(w, count, length, tw);
-        } else {
-            middlePass<kInverse, 4>(w, count, length, tw);
-        }
-        tw += 16 * (radix - 1) * (length / 8);
-        p += bits;
+        tw = runMiddlePass<kInverse>(radix, w, int64_t{1} << h, length, tw);
+        p += bitsOf(radix);
     }
 }
 
@@ -374,14 +380,8 @@ void runOnePass(float* w, int32_t h, const float* tw, const First& first, const 
         // While at least four groups remain in the block.
         while ((kBlockValues >> p) >= 4) {
             const int32_t radix = avxRadixAfter(h, p);
-            const int64_t length = int64_t{1} << p;
-            if (radix == 8) {
-                middlePass<kInverse, 8>(block, kBlockValues, length, t);
-            } else {
-                middlePass<kInverse, 4>(block, kBlockValues, length, t);
-            }
-            t += 16 * (radix - 1) * (length / 8);
-            p += radix == 8 ? 3 : 2;
+            t = runMiddlePass<kInverse>(radix, block, kBlockValues, int64_t{1} << p, t);
+            p += bitsOf(radix);
         }
     }
     finishPlan<kInverse>(w, h, p, t, store);

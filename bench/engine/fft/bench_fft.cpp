@@ -92,6 +92,11 @@ void BM_AvxKernel(benchmark::State& state)
     }
     const std::vector<float> block = randomBlock(n);
     float* out = fftwf_alloc_real(static_cast<size_t>(n)); // 32-byte aligned, like the library's
+    if (SimdKernels::Avx::fftForward(block.data(), out, r.record, r.work.data()) != 0) {
+        state.SkipWithError("transform refused");
+        fftwf_free(out);
+        return;
+    }
     for (auto _ : state) {
         SimdKernels::Avx::fftForward(block.data(), out, r.record, r.work.data());
         benchmark::DoNotOptimize(out);

@@ -32,6 +32,17 @@ inline std::ostream& operator<<(std::ostream& os, const FftClass* c)
     return os << c->name;
 }
 
+// An object of a class no factory makes, for the destroys' class checks.
+class ForeignFft : public CvrlfFFT_If {
+public:
+    ForeignFft() : CvrlfFFT_If(4, 4) {}
+    void forward(float*, const float*) override {}
+    void inverse(float*, const float*) override {}
+    int32_t initKernel() override { return 0; }
+    void freeKernel() override {}
+    void init() override {}
+};
+
 // Owns an object of one class.
 class FftHandle {
 public:

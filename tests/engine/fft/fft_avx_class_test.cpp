@@ -26,6 +26,7 @@ namespace {
 using varnel::testing::operator<<;
 using testing::AllocationRecorder;
 using testing::FftHandle;
+using testing::ForeignFft;
 using testing::kAvxFft;
 using testing::kPortableFft;
 
@@ -144,16 +145,6 @@ TEST_P(AvxFftCreateAllocationFailure, ThrowsAndReleasesEverything)
 }
 
 INSTANTIATE_TEST_SUITE_P(Allocations, AvxFftCreateAllocationFailure, ::testing::Range(1, 7));
-
-class ForeignFft : public CvrlfFFT_If {
-public:
-    ForeignFft() : CvrlfFFT_If(4, 4) {}
-    void forward(float*, const float*) override {}
-    void inverse(float*, const float*) override {}
-    int32_t initKernel() override { return 0; }
-    void freeKernel() override {}
-    void init() override {}
-};
 
 TEST(AvxFftDestroy, RefusesNullAndObjectsOfOtherClasses)
 {

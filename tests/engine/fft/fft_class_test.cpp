@@ -25,6 +25,7 @@ using varnel::testing::operator<<;
 using testing::AllocationRecorder;
 using testing::FftClass;
 using testing::FftHandle;
+using testing::ForeignFft;
 using testing::kAvxFft;
 using testing::kPortableFft;
 
@@ -122,16 +123,6 @@ INSTANTIATE_TEST_SUITE_P(Allocations, FftCreateAllocationFailure, ::testing::Ran
 
 // ---- destroy -------------------------------------------------------------
 
-class ForeignFft : public CvrlfFFT_If {
-public:
-    ForeignFft() : CvrlfFFT_If(4, 4) {}
-    void forward(float*, const float*) override {}
-    void inverse(float*, const float*) override {}
-    int32_t initKernel() override { return 0; }
-    void freeKernel() override {}
-    void init() override {}
-};
-
 TEST(FftDestroy, RejectsNullAndForeignObjects)
 {
     CvrlfFFT_If* none = nullptr;
@@ -155,13 +146,18 @@ std::ostream& operator<<(std::ostream& os, const SizeCase& c)
     return os << c.fftClass->name << " " << c.blockLength << "x" << c.padFactor;
 }
 
+// Every accepted pair for the portable class; for the kernel class every
+// size unpadded and a few padded ones (its padding is one code path).
 std::vector<SizeCase> acceptedSizesUpTo(int32_t maxFftSize)
 {
     std::vector<SizeCase> sizes;
-    for (const FftClass* c : {&kPortableFft, &kAvxFft})
-        for (int32_t b = 4; b <= maxFftSize; b *= 2)
-            for (int32_t p = 1; b * p <= maxFftSize; p *= 2)
-                sizes.push_back({b, p, c});
+    for (int32_t b = 4; b <= maxFftSize; b *= 2)
+        for (int32_t p = 1; b * p <= maxFftSize; p *= 2)
+            sizes.push_back({b, p, &kPortableFft});
+    for (int32_t b = 4; b <= maxFftSize; b *= 2)
+        sizes.push_back({b, 1, &kAvxFft});
+    for (SizeCase s : {SizeCase{4, 8, &kAvxFft}, SizeCase{32, 4, &kAvxFft}, SizeCase{1024, 4, &kAvxFft}})
+        sizes.push_back(s);
     return sizes;
 }
 

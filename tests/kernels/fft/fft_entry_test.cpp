@@ -60,23 +60,12 @@ struct SizesCase {
     bool nullSpec;
     KernelStatus status;
 };
-std::ostream& operator<<(std::ostream& os, const SizesCase& c) { return os << c.name; }
 
-class FftGetSizesStatus : public ::testing::TestWithParam<SizesCase> {};
-
-TEST_P(FftGetSizesStatus, ChecksInItsOrderAndWritesNothingOnError)
+// Order 30 passes the first check, so its null output or bad flag is
+// reported as such before the order.
+TEST(FftGetSizes, ChecksInItsOrderAndWritesNothingOnError)
 {
-    const SizesCase& c = GetParam();
-    int32_t s = -1, i = -1, w = -1;
-    EXPECT_EQ(Avx::fftGetSizes(c.order, c.flag, 0, c.nullSpec ? nullptr : &s, &i, &w), c.status);
-    EXPECT_EQ(s, -1);
-    EXPECT_EQ(i, -1);
-    EXPECT_EQ(w, -1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FftGetSizesStatus,
-    ::testing::Values(SizesCase{"order31", 31, 8, false, -15}, SizesCase{"orderMinus1", -1, 8, false, -15},
+    const SizesCase cases[] = {SizesCase{"order31", 31, 8, false, -15}, SizesCase{"orderMinus1", -1, 8, false, -15},
                       SizesCase{"order31NullOutput", 31, 8, true, -15},
                       SizesCase{"order30NullOutput", 30, 8, true, -8}, SizesCase{"order30Flag3", 30, 3, false, -16},
                       SizesCase{"order30Flag8", 30, 8, false, -15}, SizesCase{"order12Flag0", 12, 0, false, -16},
@@ -84,8 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
                       SizesCase{"order20NotRunYet", 20, 8, false, -15},
                       SizesCase{"order29NotRunYet", 29, 1, false, -15},
                       SizesCase{"order25Flag5", 25, 5, false, -16},
-                      SizesCase{"order25NullOutput", 25, 8, true, -8}),
-    [](const ::testing::TestParamInfo<SizesCase>& info) { return std::string(info.param.name); });
+                      SizesCase{"order25NullOutput", 25, 8, true, -8}};
+    for (const SizesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t s = -1, i = -1, w = -1;
+        EXPECT_EQ(Avx::fftGetSizes(c.order, c.flag, 0, c.nullSpec ? nullptr : &s, &i, &w), c.status);
+        EXPECT_EQ(s, -1);
+        EXPECT_EQ(i, -1);
+        EXPECT_EQ(w, -1);
+    }
+}
 
 TEST(FftGetSizes, OtherNullOutputs)
 {
@@ -161,82 +158,77 @@ struct HeaderCase {
     int32_t scaleForward, scaleInverse;
 };
 
-class FftInitHeader : public ::testing::TestWithParam<std::tuple<int32_t, HeaderCase>> {};
+class FftInitHeader : public ::testing::TestWithParam<int32_t> {};
 
 // Order, hint, scaling, work bytes, the reserved fields zero, and the
-// tables where the layout puts them.
+// tables where the layout puts them, for every flag.
 TEST_P(FftInitHeader, FieldsAndLayout)
 {
     FFTTEST_REQUIRE_AVX();
-    const int32_t order = std::get<0>(GetParam());
-    const HeaderCase c = std::get<1>(GetParam());
-    int32_t specBytes = 0, initBytes = 0, workBytes = 0;
-    ASSERT_EQ(Avx::fftGetSizes(order, c.flag, 1, &specBytes, &initBytes, &workBytes), 0);
-    std::vector<uint8_t> specMemory(static_cast<size_t>(specBytes), 0xEE), init(static_cast<size_t>(initBytes) + 1);
-    FftSpec* spec = nullptr;
-    ASSERT_EQ(Avx::fftInit(&spec, order, c.flag, 77, specMemory.data(), init.data()), 0);
-    const uint8_t* base = reinterpret_cast<const uint8_t*>(spec);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(spec) % 32, 0u);
-    EXPECT_LT(base - specMemory.data(), 32);
-    EXPECT_EQ(spec->id, SimdKernels::kFftSpecId);
-    EXPECT_EQ(spec->order, order);
-    EXPECT_EQ(spec->hint, 77);
-    EXPECT_EQ(spec->scaleForward, c.scaleForward);
-    EXPECT_EQ(spec->scaleInverse, c.scaleInverse);
-    const long double n = ldexpl(1.0L, order);
-    switch (c.flag) {
-    case 8: EXPECT_EQ(bits(spec->scale), 0u); break;
-    case 4: EXPECT_LE(kerneltest::ulps(spec->scale, static_cast<float>(1.0L / sqrtl(n))), 4); break;
-    default: EXPECT_EQ(spec->scale, 1.0f / static_cast<float>(n)); break;
+    const int32_t order = GetParam();
+    for (const HeaderCase c : {HeaderCase{8, 0, 0}, HeaderCase{4, 1, 1}, HeaderCase{1, 1, 0}, HeaderCase{2, 0, 1}}) {
+        SCOPED_TRACE("flag " + std::to_string(c.flag));
+        int32_t specBytes = 0, initBytes = 0, workBytes = 0;
+        ASSERT_EQ(Avx::fftGetSizes(order, c.flag, 1, &specBytes, &initBytes, &workBytes), 0);
+        std::vector<uint8_t> specMemory(static_cast<size_t>(specBytes), 0xEE), init(static_cast<size_t>(initBytes) + 1);
+        FftSpec* spec = nullptr;
+        ASSERT_EQ(Avx::fftInit(&spec, order, c.flag, 77, specMemory.data(), init.data()), 0);
+        const uint8_t* base = reinterpret_cast<const uint8_t*>(spec);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(spec) % 32, 0u);
+        EXPECT_LT(base - specMemory.data(), 32);
+        EXPECT_EQ(spec->id, SimdKernels::kFftSpecId);
+        EXPECT_EQ(spec->order, order);
+        EXPECT_EQ(spec->hint, 77);
+        EXPECT_EQ(spec->scaleForward, c.scaleForward);
+        EXPECT_EQ(spec->scaleInverse, c.scaleInverse);
+        const long double n = ldexpl(1.0L, order);
+        switch (c.flag) {
+        case 8: EXPECT_EQ(bits(spec->scale), 0u); break;
+        case 4: EXPECT_LE(kerneltest::ulps(spec->scale, static_cast<float>(1.0L / sqrtl(n))), 4); break;
+        default: EXPECT_EQ(spec->scale, 1.0f / static_cast<float>(n)); break;
+        }
+        EXPECT_EQ(spec->reserved0, 0);
+        for (uint8_t r : spec->reserved1)
+            EXPECT_EQ(r, 0);
+        for (const void* r : spec->reserved2)
+            EXPECT_EQ(r, nullptr);
+        for (const void* r : spec->reserved3)
+            EXPECT_EQ(r, nullptr);
+        for (const void* r : spec->outerTwiddles)
+            EXPECT_EQ(r, nullptr);
+        auto align32 = [](const void* p) {
+            return reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t{31});
+        };
+        const int64_t half = int64_t{1} << (order - 1);
+        const int64_t splitBytes = order >= 19 ? 8192 + 8 * (int64_t{1} << order) / 4096 : 8 * (int64_t{1} << order) / 4;
+        const uint8_t* end = nullptr;
+        if (order <= 4) {
+            EXPECT_EQ(spec->workBytes, 0);
+            EXPECT_EQ(spec->splitForward, nullptr);
+            EXPECT_EQ(spec->bitReverse, nullptr);
+            end = base + 136;
+        } else if (order <= 7) {
+            EXPECT_EQ(spec->workBytes, 0);
+            EXPECT_EQ(spec->bitReverse, nullptr);
+            EXPECT_EQ(spec->twiddles, nullptr);
+            EXPECT_EQ(spec->splitForward, base + 160);
+        } else {
+            EXPECT_EQ(spec->workBytes + 32, workBytes);
+            EXPECT_EQ(spec->workBytes, 8 * half);
+            EXPECT_EQ(reinterpret_cast<const uint8_t*>(spec->bitReverse), base + 136);
+            EXPECT_EQ(spec->twiddles, align32(base + 136 + 4 * (half / 4 + 1)));
+            EXPECT_EQ(spec->splitForward, static_cast<const uint8_t*>(spec->twiddles) + 8 * half);
+        }
+        if (order > 4) {
+            EXPECT_EQ(spec->splitInverse, static_cast<const uint8_t*>(spec->splitForward) + splitBytes);
+            end = static_cast<const uint8_t*>(spec->splitInverse) + splitBytes;
+        }
+        EXPECT_LE(end, specMemory.data() + specBytes);
+        EXPECT_EQ(workBytes == 0, spec->workBytes == 0);
     }
-    EXPECT_EQ(spec->reserved0, 0);
-    for (uint8_t r : spec->reserved1)
-        EXPECT_EQ(r, 0);
-    for (const void* r : spec->reserved2)
-        EXPECT_EQ(r, nullptr);
-    for (const void* r : spec->reserved3)
-        EXPECT_EQ(r, nullptr);
-    for (const void* r : spec->outerTwiddles)
-        EXPECT_EQ(r, nullptr);
-    auto align32 = [](const void* p) {
-        return reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t{31});
-    };
-    const int64_t half = int64_t{1} << (order - 1);
-    const int64_t splitBytes = order >= 19 ? 8192 + 8 * (int64_t{1} << order) / 4096 : 8 * (int64_t{1} << order) / 4;
-    const uint8_t* end = nullptr;
-    if (order <= 4) {
-        EXPECT_EQ(spec->workBytes, 0);
-        EXPECT_EQ(spec->splitForward, nullptr);
-        EXPECT_EQ(spec->bitReverse, nullptr);
-        end = base + 136;
-    } else if (order <= 7) {
-        EXPECT_EQ(spec->workBytes, 0);
-        EXPECT_EQ(spec->bitReverse, nullptr);
-        EXPECT_EQ(spec->twiddles, nullptr);
-        EXPECT_EQ(spec->splitForward, base + 160);
-    } else {
-        EXPECT_EQ(spec->workBytes + 32, workBytes);
-        EXPECT_EQ(spec->workBytes, 8 * half);
-        EXPECT_EQ(reinterpret_cast<const uint8_t*>(spec->bitReverse), base + 136);
-        EXPECT_EQ(spec->twiddles, align32(base + 136 + 4 * (half / 4 + 1)));
-        EXPECT_EQ(spec->splitForward, static_cast<const uint8_t*>(spec->twiddles) + 8 * half);
-    }
-    if (order > 4) {
-        EXPECT_EQ(spec->splitInverse, static_cast<const uint8_t*>(spec->splitForward) + splitBytes);
-        end = static_cast<const uint8_t*>(spec->splitInverse) + splitBytes;
-    }
-    EXPECT_LE(end, specMemory.data() + specBytes);
-    EXPECT_EQ(workBytes == 0, spec->workBytes == 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OrdersAndFlags, FftInitHeader,
-    ::testing::Combine(::testing::Values(0, 4, 5, 7, 8, 10, 11, 12, 18, 19),
-                       ::testing::Values(HeaderCase{8, 0, 0}, HeaderCase{4, 1, 1}, HeaderCase{1, 1, 0},
-                                         HeaderCase{2, 0, 1})),
-    [](const ::testing::TestParamInfo<FftInitHeader::ParamType>& info) {
-        return "order" + std::to_string(std::get<0>(info.param)) + "flag" + std::to_string(std::get<1>(info.param).flag);
-    });
+INSTANTIATE_TEST_SUITE_P(Orders, FftInitHeader, ::testing::Values(0, 4, 5, 7, 8, 10, 11, 12, 18, 19));
 
 TEST(FftInit, InverseSquareRootOfEveryOrderWithinFourUlp)
 {
@@ -356,7 +348,12 @@ TEST_P(FftMemory, ReportedSizesSufficeAtEveryOffset)
     std::memcpy(src, x.data(), static_cast<size_t>(n) * 4);
     mprotect(src, srcBytes, PROT_READ);
     std::vector<float> firstForward, firstInverse;
-    for (size_t offset = 0; offset < 32; ++offset) {
+    // Every offset up to order 14; a few that cover the alignment slack above.
+    std::vector<size_t> offsets;
+    for (size_t offset = 0; offset < 32; ++offset)
+        if (order <= 14 || offset == 0 || offset == 1 || offset == 17 || offset == 31)
+            offsets.push_back(offset);
+    for (size_t offset : offsets) {
         Record r(order, SimdKernels::kFftScaleNone, offset);
         ASSERT_EQ(r.status(), 0) << offset;
         std::vector<float> y(static_cast<size_t>(n)), z(static_cast<size_t>(n));

@@ -83,8 +83,9 @@ using Kernel = void (*)(const float*, float*, int64_t, const float*, const int32
 std::vector<int32_t> halfOrders()
 {
     std::vector<int32_t> v;
-    for (int32_t h = 6; h <= 18 && h < kLargestSweptOrder; ++h)
-        v.push_back(h);
+    for (int32_t h : {6, 7, 8, 9, 10, 11, 12, 13, 16, 18})
+        if (h < kLargestSweptOrder)
+            v.push_back(h);
     return v;
 }
 

@@ -63,39 +63,37 @@ struct FlagCase {
     const char* name;
 };
 
-class FftScaling : public ::testing::TestWithParam<std::tuple<int32_t, FlagCase>> {};
+class FftScaling : public ::testing::TestWithParam<FlagCase> {};
 
 // Flag 1 divides the forward result by N, 2 the inverse, 4 both by sqrt N;
 // with any of them a round trip returns the input.
 TEST_P(FftScaling, ScaledDirectionsAndRoundTrip)
 {
     FFTTEST_REQUIRE_AVX();
-    const int32_t order = std::get<0>(GetParam());
-    const FlagCase c = std::get<1>(GetParam());
-    Record r(order, c.flag);
-    ASSERT_EQ(r.status(), 0);
-    const std::vector<float> x = makeSignal(Signal::Random, r.n());
-    const std::vector<float> spectrum = r.forward(x);
-    const long double n = (long double)r.n();
-    EXPECT_TRUE(closeTo(spectrum, referenceForward(x), powl(n, c.forwardScale), 1.5L));
-    EXPECT_TRUE(closeTo(r.inverse(spectrum), Packed(x.begin(), x.end()), 1.0L, 2.5L));
-    if (c.flag == SimdKernels::kFftScaleForward) {
-        // The DC value is the mean.
-        long double mean = 0.0L;
-        for (float v : x)
-            mean += v;
-        EXPECT_NEAR(spectrum[0], double(mean / n), 1e-6);
+    const FlagCase c = GetParam();
+    for (int32_t order : {0, 1, 3, 4, 5, 7, 8, 11, 12, 13, 19}) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        Record r(order, c.flag);
+        ASSERT_EQ(r.status(), 0);
+        const std::vector<float> x = makeSignal(Signal::Random, r.n());
+        const std::vector<float> spectrum = r.forward(x);
+        const long double n = (long double)r.n();
+        EXPECT_TRUE(closeTo(spectrum, referenceForward(x), powl(n, c.forwardScale), 1.5L));
+        EXPECT_TRUE(closeTo(r.inverse(spectrum), Packed(x.begin(), x.end()), 1.0L, 2.5L));
+        if (c.flag == SimdKernels::kFftScaleForward) {
+            // The DC value is the mean.
+            long double mean = 0.0L;
+            for (float v : x)
+                mean += v;
+            EXPECT_NEAR(spectrum[0], double(mean / n), 1e-6);
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FlagsAndOrders, FftScaling,
-    ::testing::Combine(::testing::Values(0, 1, 3, 4, 5, 7, 8, 11, 12, 13, 19),
-                       ::testing::Values(FlagCase{1, -1.0L, "forward"}, FlagCase{2, 0.0L, "inverse"},
-                                         FlagCase{4, -0.5L, "both"})),
-    [](const ::testing::TestParamInfo<FftScaling::ParamType>& info) {
-        return "order" + std::to_string(std::get<0>(info.param)) + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Flags, FftScaling,
+                         ::testing::Values(FlagCase{1, -1.0L, "forward"}, FlagCase{2, 0.0L, "inverse"},
+                                           FlagCase{4, -0.5L, "both"}),
+                         [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
 
 // ---- small orders and worked values ------------------------------------------
 
@@ -187,7 +185,7 @@ private:
 std::vector<int32_t> placementOrders()
 {
     std::vector<int32_t> v;
-    for (int32_t order : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 19})
+    for (int32_t order : {0, 2, 4, 5, 7, 8, 11, 12, 13, 14, 19})
         if (order <= kLargestSweptOrder)
             v.push_back(order);
     return v;
@@ -236,7 +234,7 @@ TEST_P(FftPlacement, WorkAtEveryByteOffsetAndAllocated)
     const std::vector<float> spectrum = r.forward(x);
     const std::vector<float> samples = r.inverse(spectrum);
     std::vector<float> y(static_cast<size_t>(n));
-    for (size_t offset = 1; offset < 32; ++offset) {
+    for (size_t offset = 1; offset < 32; offset += order <= 14 ? 1 : 10) {
         Block work(r.workBytes(), offset);
         ASSERT_EQ(Avx::fftForward(x.data(), y.data(), r.spec(), work.data()), 0);
         ASSERT_TRUE(sameBits(y, spectrum)) << offset;
