@@ -1,8 +1,8 @@
-// The four entry points of the real FFT and the checked header clear, one
-// source for every set: what differs between the sets is the data of
-// FftSetRules (which routine serves which order) and the few members of
-// FftSetTraits below; the routines behind them carry the same family names
-// in every set's namespace.
+// The four entry points of the real FFT, one source for every set: what
+// differs between the sets is the data of FftSetRules (which routine serves
+// which order) and FftSetTraits below (the set's routines behind the entry
+// points). Every set has its checked fftZeroFill and mulConst; the
+// bit-reversal table and the sine sources are shared.
 
 #include <xmmintrin.h>
 
@@ -22,13 +22,13 @@ struct FftSetTraits;
 template <>
 struct FftSetTraits<KernelSet::Avx> {
     static const AvxFftCodeletTable& codelets() { return fftCodelets; }
-    static void clear(void* dst, int32_t bytes) {
-        if (bytes > 2097152) {
-            zeroFillStreaming(dst, bytes);
-        } else {
-            zeroFill(dst, bytes);
-        }
-    }
+    static constexpr auto radixTwiddles = fftRadixTwiddles;
+    static constexpr auto splitTableForward = fftSplitTableForward;
+    static constexpr auto splitTableInverse = fftSplitTableInverse;
+    static constexpr auto radixForward = fftRadixForward;
+    static constexpr auto radixInverse = fftRadixInverse;
+    static constexpr auto realSplitForward = fftRealSplitForward;
+    static constexpr auto realSplitInverse = fftRealSplitInverse;
     // The blocked path of the orders above the one-pass range is not built
     // yet: those orders are refused. A set with the path provides
     // blockedTransform<kInverse>(src, dst, spec, work).
@@ -104,9 +104,9 @@ void complexTransform(const float* src, float* dst, const FftSpec* spec, float* 
         if (!done) {
             const float* twiddles = static_cast<const float*>(spec->twiddles);
             if (kInverse) {
-                fftRadixInverse(src, dst, half, twiddles, spec->bitReverse, work);
+                T::radixInverse(src, dst, half, twiddles, spec->bitReverse, work);
             } else {
-                fftRadixForward(src, dst, half, twiddles, spec->bitReverse, work);
+                T::radixForward(src, dst, half, twiddles, spec->bitReverse, work);
             }
         }
         if (scaled) {
@@ -151,13 +151,13 @@ KernelStatus transform(const float* src, float* dst, const FftSpec* spec, uint8_
         const float re = dst[0], im = dst[1];
         dst[0] = re + im;
         dst[1] = re - im;
-        fftRealSplitForward(dst, half, static_cast<const float*>(spec->splitForward));
+        T::realSplitForward(dst, half, static_cast<const float*>(spec->splitForward));
     } else {
         // Both read before either is written: src may be dst.
         const float dc = src[0], nyquist = src[1];
         dst[0] = dc + nyquist;
         dst[1] = dc - nyquist;
-        fftRealSplitInverse(src, dst, half, static_cast<const float*>(spec->splitInverse));
+        T::realSplitInverse(src, dst, half, static_cast<const float*>(spec->splitInverse));
         complexTransform<T, true>(dst, dst, spec, area.area());
     }
     return kKernelOk;
@@ -195,17 +195,6 @@ bool isFlag(int32_t flag) {
 }
 
 } // namespace
-
-KernelStatus fftZeroFill(void* dst, int32_t bytes) {
-    if (dst == nullptr) {
-        return kKernelNullPointer;
-    }
-    if (bytes < 1) {
-        return kKernelBadLength;
-    }
-    Traits::clear(dst, bytes);
-    return kKernelOk;
-}
 
 KernelStatus fftGetSizes(int32_t order, int32_t flag, int32_t, int32_t* specBytes, int32_t* initBytes,
                          int32_t* workBytes) {
@@ -267,13 +256,13 @@ KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint, u
             spec->bitReverse = reinterpret_cast<int32_t*>(p);
             p = reinterpret_cast<uint8_t*>(fftBitReverseTable(h, reinterpret_cast<int32_t*>(p)));
             spec->twiddles = p;
-            p = static_cast<uint8_t*>(fftRadixTwiddles(h, source, sourceOrder, p));
+            p = static_cast<uint8_t*>(Traits::radixTwiddles(h, source, sourceOrder, p));
             spec->workBytes = static_cast<int32_t>(((int64_t{8} << h) + 31) & ~int64_t{31});
         }
         spec->splitForward = p;
-        p = static_cast<uint8_t*>(fftSplitTableForward(order, source, sourceOrder, p));
+        p = static_cast<uint8_t*>(Traits::splitTableForward(order, source, sourceOrder, p));
         spec->splitInverse = p;
-        fftSplitTableInverse(order, source, sourceOrder, p);
+        Traits::splitTableInverse(order, source, sourceOrder, p);
     }
     // Last: only a complete record carries the id.
     spec->id = kFftSpecId;

@@ -30,32 +30,16 @@
 //   (-17), src null, then dst null (-8); without a work buffer the work
 //   memory is allocated for the call (-9 when that fails, dst untouched).
 //   work may have any alignment; it must hold the reported work bytes.
-// fftZeroFill: -8 for a null dst, -6 for bytes < 1, else zeroes the bytes.
+// Every set also has fftZeroFill (dst, bytes): -8 for a null dst, -6 for
+// bytes < 1, else zeroes the bytes with the set's fill; fftInit clears the
+// header with it.
 #define SIMDKERNELS_DECLARE_FFT_ENTRY_POINTS                                                      \
     KernelStatus fftGetSizes(int32_t order, int32_t flag, int32_t hint, int32_t* specBytes,      \
                              int32_t* initBytes, int32_t* workBytes);                            \
     KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint,               \
                          uint8_t* specMemory, uint8_t* initBuffer);                              \
     KernelStatus fftForward(const float* src, float* dst, const FftSpec* spec, uint8_t* work);   \
-    KernelStatus fftInverse(const float* src, float* dst, const FftSpec* spec, uint8_t* work);   \
-    KernelStatus fftZeroFill(void* dst, int32_t bytes);
-
-// The table builders of a set. Each writes at out and returns the first
-// 32-byte boundary behind what it reserved, where the next table goes.
-//
-// fftSineTable (order 11 to 29): N/4 + 1 floats sin(2 pi i / N) for i up to
-//   N/8 and cos(2 pi (N/4 - i) / N) beyond, each in double precision and
-//   rounded to float: the sine source of the orders above 10.
-// fftRadixTwiddles: the one-pass kernel's twiddles for 2^h complex values,
-//   read from a quarter-wave sine source of order sourceOrder >= h (nothing
-//   for h <= 3; h = 4 or h >= 6 have a plan).
-// fftSplitTableForward / fftSplitTableInverse (order >= 5): the real-split
-//   weights of the order.
-#define SIMDKERNELS_DECLARE_FFT_TABLE_BUILDERS                                                    \
-    float* fftSineTable(int32_t order, float* out);                                              \
-    void* fftRadixTwiddles(int32_t h, const float* source, int32_t sourceOrder, void* out);      \
-    void* fftSplitTableForward(int32_t order, const float* source, int32_t sourceOrder, void* out); \
-    void* fftSplitTableInverse(int32_t order, const float* source, int32_t sourceOrder, void* out);
+    KernelStatus fftInverse(const float* src, float* dst, const FftSpec* spec, uint8_t* work);
 
 namespace SimdKernels {
 
@@ -65,6 +49,13 @@ namespace SimdKernels {
 // orders 5 to 10 (order 10 as a source).
 extern const float QuarterSineTable[257];
 
+// The table builders write at out and return the first 32-byte boundary
+// behind what they reserved, where the next table goes.
+//
+// For order 11 to 29: N/4 + 1 floats sin(2 pi i / N) for i up to N/8 and
+// cos(2 pi (N/4 - i) / N) beyond, each in double precision and rounded to
+// float: the sine source of the orders above 10.
+float* fftSineTable(int32_t order, float* out);
 // For h >= 2: 2^(h-2) entries 2 * bitrev_(h-2)(i), then a 0 (nothing for
 // h < 2). Returns the address behind the final 0 rounded up to 32.
 int32_t* fftBitReverseTable(int32_t h, int32_t* out);
@@ -77,7 +68,16 @@ void fftWorkFree(void* block);
 
 namespace Avx {
 SIMDKERNELS_DECLARE_FFT_ENTRY_POINTS
-SIMDKERNELS_DECLARE_FFT_TABLE_BUILDERS
+// Above 2 MB with zeroFillStreaming, else zeroFill.
+KernelStatus fftZeroFill(void* dst, int32_t bytes);
+
+// The one-pass kernel's twiddles for 2^h complex values, read from a
+// quarter-wave sine source of order sourceOrder >= h (nothing for h <= 3;
+// h = 4 or h >= 6 have a plan): reserves 8 * 2^h bytes.
+void* fftRadixTwiddles(int32_t h, const float* source, int32_t sourceOrder, void* out);
+// The real-split weights of an order >= 5.
+void* fftSplitTableForward(int32_t order, const float* source, int32_t sourceOrder, void* out);
+void* fftSplitTableInverse(int32_t order, const float* source, int32_t sourceOrder, void* out);
 
 // Real split between the half-length complex transform Z of H = N/2 values
 // (H >= 16) and the packed spectrum X, pairing bin k with bin H - k.

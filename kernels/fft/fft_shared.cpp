@@ -1,7 +1,8 @@
-// The pieces of the real FFT that every set shares: the static sine source,
-// the bit-reversal table and the work memory of one call. Baseline
-// instructions only.
+// The pieces of the real FFT that every set shares: the sine sources, the
+// bit-reversal table and the work memory of one call. Baseline instructions
+// only.
 
+#include <cmath>
 #include <cstdint>
 
 #include "kernels/fft/fft_kernels.h"
@@ -21,6 +22,19 @@ T* alignUp32(T* p) {
 alignas(32) const float QuarterSineTable[257] = {
 #include "kernels/fft/tables/quarter_sine_table.h"
 };
+
+float* fftSineTable(int32_t order, float* out) {
+    const int64_t n = int64_t{1} << order;
+    const int64_t quarter = n / 4;
+    const double step = 6.283185307179586 / static_cast<double>(n);
+    for (int64_t i = 0; i <= quarter; ++i) {
+        // The cosine of the complement past N/8 keeps the values near 1 as
+        // accurate as those near 0.
+        out[i] = static_cast<float>(i <= n / 8 ? std::sin(step * static_cast<double>(i))
+                                               : std::cos(step * static_cast<double>(quarter - i)));
+    }
+    return alignUp32(out + quarter + 1);
+}
 
 int32_t* fftBitReverseTable(int32_t h, int32_t* out) {
     if (h < 2) {

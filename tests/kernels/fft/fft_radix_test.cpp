@@ -29,7 +29,7 @@ struct Tables {
         const int32_t order = h + 1;
         if (order > 10) {
             sine.resize(static_cast<size_t>((int64_t{1} << order) / 4 + 64));
-            SimdKernels::Avx::fftSineTable(order, align32(sine.data()));
+            SimdKernels::fftSineTable(order, align32(sine.data()));
         }
         const float* source = order > 10 ? align32(sine.data()) : SimdKernels::QuarterSineTable;
         twiddles = align32(twiddleStorage.data());

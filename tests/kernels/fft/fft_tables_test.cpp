@@ -77,7 +77,7 @@ TEST_P(RunTimeSineTable, MatchesTheLongDoubleValuesAndReturnsTheAlignedEnd)
     const int64_t n = int64_t{1} << order;
     alignas(32) static float table[(1 << 19) / 4 + 64];
     table[n / 4 + 1] = -7.0f;
-    float* end = SimdKernels::Avx::fftSineTable(order, table);
+    float* end = SimdKernels::fftSineTable(order, table);
     EXPECT_EQ(end, table + ((n / 4 + 1 + 7) & ~int64_t{7}));
     EXPECT_EQ(table[n / 4 + 1], -7.0f);
     int beside = 0;
@@ -167,7 +167,7 @@ TwiddleSource sourceFor(int32_t order) {
     if (order > 10) {
         src.storage.resize(static_cast<size_t>((int64_t{1} << order) / 4 + 64));
         float* aligned = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(src.storage.data()) + 31) & ~uintptr_t{31});
-        SimdKernels::Avx::fftSineTable(order, aligned);
+        SimdKernels::fftSineTable(order, aligned);
         src.s = aligned;
         src.q = order;
     }
