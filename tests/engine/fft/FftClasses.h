@@ -9,18 +9,16 @@
 
 namespace varnel::testing {
 
-// An FFT class by its factories, and the largest size it accepts.
+// An FFT class by its factories.
 struct FftClass {
     const char* name;
     int32_t (*create)(CvrlfFFT_If**, int32_t, int32_t, int32_t);
     int32_t (*destroy)(CvrlfFFT_If**);
-    int32_t maxFftSize;
     bool needsAvx;
 };
 
-inline const FftClass kPortableFft{"Portable", CvrlfFFTGen::create, CvrlfFFTGen::destroy, kMaxFftSize, false};
-// Up to 2^19 points until the blocked path of the kernel exists.
-inline const FftClass kAvxFft{"Avx", CvrlfFFTAVX::create, CvrlfFFTAVX::destroy, int32_t(1) << 19, true};
+inline const FftClass kPortableFft{"Portable", CvrlfFFTGen::create, CvrlfFFTGen::destroy, false};
+inline const FftClass kAvxFft{"Avx", CvrlfFFTAVX::create, CvrlfFFTAVX::destroy, true};
 
 inline bool available(const FftClass& c)
 {

@@ -52,14 +52,10 @@ struct CreateCase {
     int32_t status;
 };
 
-class AvxFftCreate : public ::testing::TestWithParam<CreateCase> {};
-
 // Refusals leave *out null and allocate nothing; an accepted object holds
 // the kernel record of its order in blocks of exactly the reported sizes.
-TEST_P(AvxFftCreate, ChecksItsArgumentsAndTheKernelsSizesBeforeAllocating)
+void checkCreate(const CreateCase& c)
 {
-    REQUIRE_AVX();
-    const CreateCase& c = GetParam();
     AllocationRecorder recorder;
     CvrlfFFT_If* fft = kUntouched;
     ASSERT_EQ(CvrlfFFTAVX::create(&fft, c.blockLength, c.padFactor, c.windowType), c.status);
@@ -100,9 +96,10 @@ TEST_P(AvxFftCreate, ChecksItsArgumentsAndTheKernelsSizesBeforeAllocating)
     EXPECT_EQ(recorder.liveBlocks(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AvxFftCreate,
-    ::testing::Values(CreateCase{"smallest", 4, 1, kWindowRectangular, kStatusOk},
+TEST(AvxFftCreate, ChecksItsArgumentsAndTheKernelsSizesBeforeAllocating)
+{
+    REQUIRE_AVX();
+    const CreateCase cases[] = {CreateCase{"smallest", 4, 1, kWindowRectangular, kStatusOk},
                       CreateCase{"engineFrame", 4096, 1, kWindowHann, kStatusOk},
                       CreateCase{"padded", 1024, 4, kWindowBlackman, kStatusOk},
                       CreateCase{"codeletOrder", 32, 4, kWindowZeros, kStatusOk},
@@ -115,8 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CreateCase{"blockOfZero", 0, 1, kWindowHann, kStatusInvalidArgument},
                       CreateCase{"paddingZero", 4, 0, kWindowHann, kStatusInvalidArgument},
                       CreateCase{"paddingThree", 4, 3, kWindowHann, kStatusInvalidArgument},
-                      CreateCase{"windowEight", 16, 1, 8, kStatusInvalidArgument}),
-    testing::CaseName());
+                      CreateCase{"windowEight", 16, 1, 8, kStatusInvalidArgument}};
+    for (const CreateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        checkCreate(c);
+    }
+}
 
 TEST(AvxFftCreate, EngineFrameRequestsTheOrderTwelveSizes)
 {
@@ -131,20 +132,19 @@ TEST(AvxFftCreate, EngineFrameRequestsTheOrderTwelveSizes)
     CvrlfFFTAVX::destroy(&fft);
 }
 
-class AvxFftCreateAllocationFailure : public ::testing::TestWithParam<int> {};
-
 // Whichever allocation fails, the half-built object goes and nothing leaks.
-TEST_P(AvxFftCreateAllocationFailure, ThrowsAndReleasesEverything)
+TEST(AvxFftCreate, FailingAllocationThrowsAndReleasesEverything)
 {
     REQUIRE_AVX();
-    AllocationRecorder recorder(GetParam());
-    CvrlfFFT_If* fft = kUntouched;
-    EXPECT_THROW(CvrlfFFTAVX::create(&fft, 2048, 2, kWindowHann), std::bad_alloc);
-    EXPECT_EQ(fft, nullptr);
-    EXPECT_EQ(recorder.liveBlocks(), 0u);
+    for (int failAt = 1; failAt <= 6; ++failAt) {
+        SCOPED_TRACE("allocation " + std::to_string(failAt));
+        AllocationRecorder recorder(failAt);
+        CvrlfFFT_If* fft = kUntouched;
+        EXPECT_THROW(CvrlfFFTAVX::create(&fft, 2048, 2, kWindowHann), std::bad_alloc);
+        EXPECT_EQ(fft, nullptr);
+        EXPECT_EQ(recorder.liveBlocks(), 0u);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Allocations, AvxFftCreateAllocationFailure, ::testing::Range(1, 7));
 
 TEST(AvxFftDestroy, RefusesNullAndObjectsOfOtherClasses)
 {
@@ -202,8 +202,9 @@ struct TransformCase {
 class AvxFftTransforms : public ::testing::TestWithParam<TransformCase> {};
 
 // forward is the kernel's transform of the windowed, zero-padded block, bit
-// for bit; src stays as it is; forward, inverse, forward repeat the first
-// spectrum; inverse gives fftSize times the block.
+// for bit, and the portable class's spectrum up to rounding; src stays as
+// it is; forward, inverse, forward repeat the first spectrum; inverse gives
+// fftSize times the block.
 TEST_P(AvxFftTransforms, KernelOfTheWindowedPaddedBlock)
 {
     REQUIRE_AVX();
@@ -241,25 +242,15 @@ TEST_P(AvxFftTransforms, KernelOfTheWindowedPaddedBlock)
     std::copy(block.begin(), block.end(), inPlace.begin());
     h.fft->forward(inPlace.data(), inPlace.data());
     EXPECT_EQ(std::memcmp(inPlace.data(), first.data(), static_cast<size_t>(n) * 4), 0);
-}
 
-// The same spectrum as the portable class up to rounding.
-TEST_P(AvxFftTransforms, AgreesWithThePortableClass)
-{
-    REQUIRE_AVX();
-    const TransformCase& c = GetParam();
-    FftHandle avx(kAvxFft, c.blockLength, c.padFactor, c.windowType);
+    // The portable class's spectrum up to rounding.
     FftHandle portable(kPortableFft, c.blockLength, c.padFactor, c.windowType);
-    ASSERT_EQ(avx.status, kStatusOk);
-    const int32_t n = avx.fft->fftSize;
-    const std::vector<float> block = testing::randomBlock(c.blockLength, 17u);
-    std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
-    avx.fft->forward(a.data(), block.data());
-    portable.fft->forward(b.data(), block.data());
+    std::vector<float> other(static_cast<size_t>(n));
+    portable.fft->forward(other.data(), block.data());
     double energy = 0.0, diff = 0.0;
     for (int32_t i = 0; i < n; ++i) {
-        energy += double(b[size_t(i)]) * b[size_t(i)];
-        diff += (double(a[size_t(i)]) - b[size_t(i)]) * (double(a[size_t(i)]) - b[size_t(i)]);
+        energy += double(other[size_t(i)]) * other[size_t(i)];
+        diff += (double(first[size_t(i)]) - other[size_t(i)]) * (double(first[size_t(i)]) - other[size_t(i)]);
     }
     EXPECT_LE(std::sqrt(diff), 6.0 * (std::log2(double(n)) + 2.0) * std::ldexp(1.0, -24) * std::sqrt(energy));
 }

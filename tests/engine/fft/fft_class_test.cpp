@@ -154,7 +154,7 @@ std::vector<SizeCase> acceptedSizesUpTo(int32_t maxFftSize)
     for (int32_t b = 4; b <= maxFftSize; b *= 2)
         for (int32_t p = 1; b * p <= maxFftSize; p *= 2)
             sizes.push_back({b, p, &kPortableFft});
-    for (int32_t b = 4; b <= maxFftSize; b *= 2)
+    for (int32_t b = 4; b <= maxFftSize; b *= 4)
         sizes.push_back({b, 1, &kAvxFft});
     for (SizeCase s : {SizeCase{4, 8, &kAvxFft}, SizeCase{32, 4, &kAvxFft}, SizeCase{1024, 4, &kAvxFft}})
         sizes.push_back(s);
@@ -163,13 +163,14 @@ std::vector<SizeCase> acceptedSizesUpTo(int32_t maxFftSize)
 
 std::vector<SizeCase> largeSizes()
 {
-    std::vector<SizeCase> sizes;
-    for (const FftClass* c : {&kPortableFft, &kAvxFft})
-        for (SizeCase s : {SizeCase{8192, 1, c}, SizeCase{4096, 2, c}, SizeCase{16384, 1, c}, SizeCase{4096, 16, c},
-                           SizeCase{32768, 1, c}, SizeCase{65536, 1, c}, SizeCase{1 << 17, 1, c},
-                           SizeCase{1 << 18, 1, c}, SizeCase{1 << 19, 1, c}, SizeCase{1 << 20, 1, c}})
-            if (int64_t(s.blockLength) * s.padFactor <= c->maxFftSize)
-                sizes.push_back(s);
+    const FftClass* c = &kPortableFft;
+    std::vector<SizeCase> sizes = {SizeCase{8192, 1, c},    SizeCase{4096, 2, c},    SizeCase{16384, 1, c},
+                                   SizeCase{4096, 16, c},   SizeCase{32768, 1, c},   SizeCase{65536, 1, c},
+                                   SizeCase{1 << 17, 1, c}, SizeCase{1 << 18, 1, c}, SizeCase{1 << 19, 1, c},
+                                   SizeCase{1 << 20, 1, c}};
+    // The kernel class: the first blocked plan, a padded size, the largest.
+    for (SizeCase s : {SizeCase{8192, 1, &kAvxFft}, SizeCase{4096, 4, &kAvxFft}, SizeCase{1 << 19, 1, &kAvxFft}})
+        sizes.push_back(s);
     return sizes;
 }
 

@@ -158,14 +158,10 @@ struct HeaderCase {
     int32_t scaleForward, scaleInverse;
 };
 
-class FftInitHeader : public ::testing::TestWithParam<int32_t> {};
-
 // Order, hint, scaling, work bytes, the reserved fields zero, and the
 // tables where the layout puts them, for every flag.
-TEST_P(FftInitHeader, FieldsAndLayout)
+void checkHeader(int32_t order)
 {
-    FFTTEST_REQUIRE_AVX();
-    const int32_t order = GetParam();
     for (const HeaderCase c : {HeaderCase{8, 0, 0}, HeaderCase{4, 1, 1}, HeaderCase{1, 1, 0}, HeaderCase{2, 0, 1}}) {
         SCOPED_TRACE("flag " + std::to_string(c.flag));
         int32_t specBytes = 0, initBytes = 0, workBytes = 0;
@@ -199,7 +195,7 @@ TEST_P(FftInitHeader, FieldsAndLayout)
         auto align32 = [](const void* p) {
             return reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t{31});
         };
-        const int64_t half = int64_t{1} << (order - 1);
+        const int64_t half = (int64_t{1} << order) / 2;
         const int64_t splitBytes = order >= 19 ? 8192 + 8 * (int64_t{1} << order) / 4096 : 8 * (int64_t{1} << order) / 4;
         const uint8_t* end = nullptr;
         if (order <= 4) {
@@ -228,7 +224,14 @@ TEST_P(FftInitHeader, FieldsAndLayout)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, FftInitHeader, ::testing::Values(0, 4, 5, 7, 8, 10, 11, 12, 18, 19));
+TEST(FftInit, HeaderFieldsAndLayout)
+{
+    FFTTEST_REQUIRE_AVX();
+    for (int32_t order : {0, 4, 5, 7, 8, 10, 11, 12, 18, 19}) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        checkHeader(order);
+    }
+}
 
 TEST(FftInit, InverseSquareRootOfEveryOrderWithinFourUlp)
 {
@@ -330,15 +333,12 @@ TEST(FftZeroFill, StatusesAndBytes)
 
 // ---- memory of exactly the reported sizes -------------------------------------
 
-class FftMemory : public ::testing::TestWithParam<int32_t> {};
-
 // Setup, init and work memory of the reported sizes, starting at every
-// offset modulo 32 and ending at a guard page (up to canaried slack below 32
-// bytes); the source read-only. The results do not depend on the offsets.
-TEST_P(FftMemory, ReportedSizesSufficeAtEveryOffset)
+// offset modulo 32 (a few above order 14) and ending at a guard page (up to
+// canaried slack below 32 bytes); the source read-only. The results do not
+// depend on the offsets.
+void checkReportedSizes(int32_t order)
 {
-    FFTTEST_REQUIRE_AVX();
-    const int32_t order = GetParam();
     const int64_t n = int64_t{1} << order;
     const long page = sysconf(_SC_PAGESIZE);
     const size_t srcBytes = static_cast<size_t>((n * 4 + page - 1) / page * page);
@@ -371,15 +371,25 @@ TEST_P(FftMemory, ReportedSizesSufficeAtEveryOffset)
     munmap(src, srcBytes);
 }
 
-std::vector<int32_t> memoryOrders()
+class FftMemory : public ::testing::TestWithParam<OrderGroup> {};
+
+TEST_P(FftMemory, ReportedSizesSufficeAtEveryOffset)
+{
+    FFTTEST_REQUIRE_AVX();
+    for (int32_t order : GetParam().orders) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        checkReportedSizes(order);
+    }
+}
+
+std::vector<int32_t> allOrders()
 {
     std::vector<int32_t> orders;
     for (int32_t order = 0; order <= kLastAvxOrder; ++order)
-        if (order <= kLargestSweptOrder)
-            orders.push_back(order);
+        orders.push_back(order);
     return orders;
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, FftMemory, ::testing::ValuesIn(memoryOrders()));
+INSTANTIATE_TEST_SUITE_P(Orders, FftMemory, ::testing::ValuesIn(groupOrders(allOrders(), kLargestSweptOrder)), groupName);
 
 } // namespace

@@ -80,21 +80,8 @@ Packed referenceComplex(const std::vector<float>& x, bool inverse) {
 
 using Kernel = void (*)(const float*, float*, int64_t, const float*, const int32_t*, float*);
 
-std::vector<int32_t> halfOrders()
+void checkAgainstReference(int32_t h)
 {
-    std::vector<int32_t> v;
-    for (int32_t h : {6, 7, 8, 9, 10, 11, 12, 13, 16, 18})
-        if (h < kLargestSweptOrder)
-            v.push_back(h);
-    return v;
-}
-
-class RadixKernels : public ::testing::TestWithParam<int32_t> {};
-
-TEST_P(RadixKernels, MatchTheReferenceWithOrWithoutWorkMemory)
-{
-    FFTTEST_REQUIRE_AVX();
-    const int32_t h = GetParam();
     const int64_t m = int64_t{1} << h;
     const Tables t(h);
     const std::vector<float> x = randomSignal(2 * m, 31);
@@ -119,10 +106,8 @@ TEST_P(RadixKernels, MatchTheReferenceWithOrWithoutWorkMemory)
     }
 }
 
-TEST_P(RadixKernels, ImpulsesAndRoundTrip)
+void checkImpulsesAndRoundTrip(int32_t h)
 {
-    FFTTEST_REQUIRE_AVX();
-    const int32_t h = GetParam();
     const int64_t m = int64_t{1} << h;
     const Tables t(h);
     std::vector<float> x(static_cast<size_t>(2 * m), 0.0f), y(static_cast<size_t>(2 * m)), z(static_cast<size_t>(2 * m));
@@ -150,8 +135,22 @@ TEST_P(RadixKernels, ImpulsesAndRoundTrip)
     EXPECT_TRUE(closeTo(z, Packed(r.begin(), r.end()), (long double)m, 2.0L));
 }
 
-INSTANTIATE_TEST_SUITE_P(HalfOrders, RadixKernels, ::testing::ValuesIn(halfOrders()),
-                         [](const ::testing::TestParamInfo<int32_t>& info) { return "M" + std::to_string(1 << info.param); });
+// Grouped by the order of the real transform they serve (h + 1).
+class RadixKernels : public ::testing::TestWithParam<OrderGroup> {};
+
+TEST_P(RadixKernels, ReferenceImpulsesAndRoundTrip)
+{
+    FFTTEST_REQUIRE_AVX();
+    for (int32_t order : GetParam().orders) {
+        SCOPED_TRACE("M " + std::to_string(1 << (order - 1)));
+        checkAgainstReference(order - 1);
+        checkImpulsesAndRoundTrip(order - 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HalfOrders, RadixKernels,
+                         ::testing::ValuesIn(groupOrders({7, 8, 9, 10, 11, 12, 13, 14, 17, 19}, kLargestSweptOrder)),
+                         groupName);
 
 // ---- prepermuted members ------------------------------------------------------
 
@@ -162,24 +161,11 @@ uint32_t reversed(uint32_t v, int32_t bitsCount) {
     return r;
 }
 
-std::vector<int32_t> prepermutedHalfOrders()
-{
-    std::vector<int32_t> v;
-    for (int32_t h : {12, 13, 14, 15, 18})
-        if (h < kLargestSweptOrder)
-            v.push_back(h);
-    return v;
-}
-
-class PrepermutedKernels : public ::testing::TestWithParam<int32_t> {};
-
 // On bit-reversed input they give the gathering members' bits, interleaved,
 // or the same values in the 8-wide split layout; aligned data needs no work
 // memory, unaligned data the same bits through it.
-TEST_P(PrepermutedKernels, SameBitsAsTheGatheringMembers)
+void checkPrepermuted(int32_t h)
 {
-    FFTTEST_REQUIRE_AVX();
-    const int32_t h = GetParam();
     const int64_t m = int64_t{1} << h;
     const Tables t(h);
     const std::vector<float> x = randomSignal(2 * m, 41);
@@ -215,8 +201,16 @@ TEST_P(PrepermutedKernels, SameBitsAsTheGatheringMembers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(HalfOrders, PrepermutedKernels, ::testing::ValuesIn(prepermutedHalfOrders()),
-                         [](const ::testing::TestParamInfo<int32_t>& info) { return "M" + std::to_string(1 << info.param); });
+TEST(PrepermutedKernels, SameBitsAsTheGatheringMembers)
+{
+    FFTTEST_REQUIRE_AVX();
+    for (int32_t h : {12, 13, 14, 15, 18}) {
+        if (h >= kLargestSweptOrder)
+            continue;
+        SCOPED_TRACE("M " + std::to_string(1 << h));
+        checkPrepermuted(h);
+    }
+}
 
 // ---- the real split of the smallest size ---------------------------------------
 

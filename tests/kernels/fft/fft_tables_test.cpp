@@ -69,11 +69,8 @@ TEST(QuarterSineTable, HoldsTheNearestFloats)
     EXPECT_EQ(SimdKernels::QuarterSineTable[256], 1.0f);
 }
 
-class RunTimeSineTable : public ::testing::TestWithParam<int32_t> {};
-
-TEST_P(RunTimeSineTable, MatchesTheLongDoubleValuesAndReturnsTheAlignedEnd)
+void checkRunTimeSineTable(int32_t order)
 {
-    const int32_t order = GetParam();
     const int64_t n = int64_t{1} << order;
     alignas(32) static float table[(1 << 19) / 4 + 64];
     table[n / 4 + 1] = -7.0f;
@@ -94,7 +91,13 @@ TEST_P(RunTimeSineTable, MatchesTheLongDoubleValuesAndReturnsTheAlignedEnd)
     EXPECT_EQ(table[n / 4], 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, RunTimeSineTable, ::testing::Values(11, 12, 13, 16, 19));
+TEST(RunTimeSineTable, MatchesTheLongDoubleValuesAndReturnsTheAlignedEnd)
+{
+    for (int32_t order : {11, 12, 13, 16, 19}) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        checkRunTimeSineTable(order);
+    }
+}
 
 uint32_t reverseBits(uint32_t v, int bitsCount) {
     uint32_t r = 0;
@@ -174,14 +177,11 @@ TwiddleSource sourceFor(int32_t order) {
     return src;
 }
 
-class RadixTwiddles : public ::testing::TestWithParam<int32_t> {};
-
 // Every value in the plan's stage layout: for each group of min(8, L)
 // columns k and each j, the cosines then the negated sines of 2 pi j k /
 // (r L); the nearest floats (orders above 10: away from float midpoints).
-TEST_P(RadixTwiddles, StagesOfThePlanHoldTheNearestValues)
+void checkRadixTwiddles(int32_t h)
 {
-    const int32_t h = GetParam();
     const int32_t order = h + 1;
     const int64_t m = int64_t{1} << h;
     const TwiddleSource src = sourceFor(order);
@@ -216,7 +216,13 @@ TEST_P(RadixTwiddles, StagesOfThePlanHoldTheNearestValues)
     EXPECT_LT(beside, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(HalfOrders, RadixTwiddles, ::testing::Range(6, 19));
+TEST(RadixTwiddles, StagesOfThePlanHoldTheNearestValues)
+{
+    for (int32_t h = 6; h <= 18; ++h) {
+        SCOPED_TRACE("h " + std::to_string(h));
+        checkRadixTwiddles(h);
+    }
+}
 
 TEST(RadixTwiddles, OrderTwelveStages)
 {
@@ -237,13 +243,10 @@ TEST(RadixTwiddles, OrderTwelveStages)
 
 // ---- real-split tables -------------------------------------------------------
 
-class SplitTables : public ::testing::TestWithParam<int32_t> {};
-
 // Single level: bins 2, 1, 4, 3, ..., N/4; inverse (cos, -sin) as the nearest
 // floats, forward (0.5 cos, 0.5 - 0.5 sin) formed from those floats.
-TEST_P(SplitTables, EntriesInPairOrder)
+void checkSplitTables(int32_t order)
 {
-    const int32_t order = GetParam();
     const int64_t n = int64_t{1} << order;
     const TwiddleSource src = sourceFor(order);
     std::vector<float> fwd(static_cast<size_t>(n / 2 + 64), -9.0f), inv(static_cast<size_t>(n / 2 + 64), -9.0f);
@@ -276,7 +279,13 @@ TEST_P(SplitTables, EntriesInPairOrder)
     EXPECT_EQ(g[n / 2 - 3], -1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, SplitTables, ::testing::Values(5, 6, 7, 8, 10, 11, 12, 15, 18));
+TEST(SplitTables, EntriesInPairOrder)
+{
+    for (int32_t order : {5, 6, 7, 8, 10, 11, 12, 15, 18}) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        checkSplitTables(order);
+    }
+}
 
 TEST(SplitTables, TwoLevelFromOrderNineteen)
 {

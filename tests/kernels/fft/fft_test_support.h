@@ -307,4 +307,31 @@ constexpr int32_t kLargestSweptOrder = 14;
 constexpr int32_t kLargestSweptOrder = 19;
 #endif
 
+// Orders in a few groups, one test process each (the orders of a group run
+// in one test, each under its own trace).
+struct OrderGroup {
+    const char* name;
+    std::vector<int32_t> orders;
+};
+
+inline void PrintTo(const OrderGroup& g, std::ostream* os) { *os << g.name; }
+
+// The groups of `orders` (codelet orders, up to 4096 points, the blocked
+// plans, the largest), leaving out those above `largest`.
+inline std::vector<OrderGroup> groupOrders(const std::vector<int32_t>& orders, int32_t largest = 19) {
+    std::vector<OrderGroup> groups = {{"CodeletOrders", {}}, {"UpTo4096", {}}, {"Blocked", {}}, {"Largest", {}}};
+    for (int32_t order : orders) {
+        if (order > largest)
+            continue;
+        groups[order <= 7 ? 0 : order <= 12 ? 1 : order <= 16 ? 2 : 3].orders.push_back(order);
+    }
+    std::vector<OrderGroup> kept;
+    for (const OrderGroup& g : groups)
+        if (!g.orders.empty())
+            kept.push_back(g);
+    return kept;
+}
+
+inline std::string groupName(const ::testing::TestParamInfo<OrderGroup>& info) { return info.param.name; }
+
 } // namespace ffttest

@@ -29,33 +29,34 @@ std::vector<int32_t> avxOrders()
     return v;
 }
 
-std::string orderName(const ::testing::TestParamInfo<int32_t>& info)
-{
-    return "order" + std::to_string(info.param);
-}
-
-class FftAccuracy : public ::testing::TestWithParam<int32_t> {};
+class FftAccuracy : public ::testing::TestWithParam<OrderGroup> {};
 
 TEST_P(FftAccuracy, ForwardInverseAndRoundTripWithinTheBound)
 {
     FFTTEST_REQUIRE_AVX();
-    const int32_t order = GetParam();
-    Record r(order);
-    ASSERT_EQ(r.status(), 0);
-    const long double n = (long double)r.n();
-    for (Signal s : {Signal::Impulse0, Signal::Impulse1, Signal::Cosine, Signal::Random}) {
-        const std::vector<float> x = makeSignal(s, r.n());
-        const std::vector<float> spectrum = r.forward(x);
-        EXPECT_TRUE(closeTo(spectrum, referenceForward(x))) << name(s);
-        const Packed nx(x.begin(), x.end());
-        EXPECT_TRUE(closeTo(r.inverse(spectrum), nx, n, 2.0L)) << name(s) << " round trip";
+    for (int32_t order : GetParam().orders) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        Record r(order);
+        ASSERT_EQ(r.status(), 0);
+        const long double n = (long double)r.n();
+        // Above the swept orders (sanitizer builds) the random signal only.
+        std::vector<Signal> signals = {Signal::Random};
+        if (order <= kLargestSweptOrder)
+            signals = {Signal::Impulse0, Signal::Impulse1, Signal::Cosine, Signal::Random};
+        for (Signal s : signals) {
+            const std::vector<float> x = makeSignal(s, r.n());
+            const std::vector<float> spectrum = r.forward(x);
+            EXPECT_TRUE(closeTo(spectrum, referenceForward(x))) << name(s);
+            const Packed nx(x.begin(), x.end());
+            EXPECT_TRUE(closeTo(r.inverse(spectrum), nx, n, 2.0L)) << name(s) << " round trip";
+        }
+        // The inverse of a spectrum that is not a forward result.
+        const std::vector<float> spectrum = randomSignal(r.n(), 77);
+        EXPECT_TRUE(closeTo(r.inverse(spectrum), referenceInverse(spectrum))) << "inverse";
     }
-    // The inverse of a spectrum that is not a forward result.
-    const std::vector<float> spectrum = randomSignal(r.n(), 77);
-    EXPECT_TRUE(closeTo(r.inverse(spectrum), referenceInverse(spectrum))) << "inverse";
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, FftAccuracy, ::testing::ValuesIn(avxOrders()), orderName);
+INSTANTIATE_TEST_SUITE_P(Orders, FftAccuracy, ::testing::ValuesIn(groupOrders(avxOrders())), groupName);
 
 struct FlagCase {
     int32_t flag;
@@ -182,72 +183,59 @@ private:
     float* p_;
 };
 
-std::vector<int32_t> placementOrders()
-{
-    std::vector<int32_t> v;
-    for (int32_t order : {0, 2, 4, 5, 7, 8, 11, 12, 13, 14, 19})
-        if (order <= kLargestSweptOrder)
-            v.push_back(order);
-    return v;
-}
+class FftPlacement : public ::testing::TestWithParam<OrderGroup> {};
 
-class FftPlacement : public ::testing::TestWithParam<int32_t> {};
-
-TEST_P(FftPlacement, InPlaceAndEveryFloatOffsetOfSourceAndDestination)
+// In place, src and dst at every float offset in 32 bytes, work at every
+// byte offset (a few above order 14) and allocated for the call: the same
+// bits.
+TEST_P(FftPlacement, SameBitsWhereverTheArraysAre)
 {
     FFTTEST_REQUIRE_AVX();
-    const int32_t order = GetParam();
-    Record r(order);
-    ASSERT_EQ(r.status(), 0);
-    const int64_t n = r.n();
-    const std::vector<float> x = makeSignal(Signal::Random, n, 5);
-    const std::vector<float> spectrum = r.forward(x);
-    const std::vector<float> samples = r.inverse(spectrum);
-    const size_t bytes = static_cast<size_t>(n) * 4;
-    for (int64_t so = 0; so < 8; ++so) {
-        for (int64_t d = 0; d < 8; ++d) {
-            Aligned src(n, so), dst(n, d);
-            std::memcpy(src.data(), x.data(), bytes);
-            ASSERT_EQ(Avx::fftForward(src.data(), dst.data(), r.spec(), r.work()), 0);
-            ASSERT_EQ(std::memcmp(dst.data(), spectrum.data(), bytes), 0) << "forward, offsets " << so << ", " << d;
-            std::memcpy(src.data(), spectrum.data(), bytes);
-            ASSERT_EQ(Avx::fftInverse(src.data(), dst.data(), r.spec(), r.work()), 0);
-            ASSERT_EQ(std::memcmp(dst.data(), samples.data(), bytes), 0) << "inverse, offsets " << so << ", " << d;
-            ASSERT_EQ(std::memcmp(src.data(), spectrum.data(), bytes), 0) << "inverse changed its source";
+    for (int32_t order : GetParam().orders) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        Record r(order);
+        ASSERT_EQ(r.status(), 0);
+        const int64_t n = r.n();
+        const std::vector<float> x = makeSignal(Signal::Random, n, 5);
+        const std::vector<float> spectrum = r.forward(x);
+        const std::vector<float> samples = r.inverse(spectrum);
+        const size_t bytes = static_cast<size_t>(n) * 4;
+        for (int64_t so = 0; so < 8; ++so) {
+            for (int64_t d = 0; d < 8; ++d) {
+                Aligned src(n, so), dst(n, d);
+                std::memcpy(src.data(), x.data(), bytes);
+                ASSERT_EQ(Avx::fftForward(src.data(), dst.data(), r.spec(), r.work()), 0);
+                ASSERT_EQ(std::memcmp(dst.data(), spectrum.data(), bytes), 0) << "forward, offsets " << so << ", " << d;
+                std::memcpy(src.data(), spectrum.data(), bytes);
+                ASSERT_EQ(Avx::fftInverse(src.data(), dst.data(), r.spec(), r.work()), 0);
+                ASSERT_EQ(std::memcmp(dst.data(), samples.data(), bytes), 0) << "inverse, offsets " << so << ", " << d;
+                ASSERT_EQ(std::memcmp(src.data(), spectrum.data(), bytes), 0) << "inverse changed its source";
+            }
+            Aligned both(n, so);
+            std::memcpy(both.data(), x.data(), bytes);
+            ASSERT_EQ(Avx::fftForward(both.data(), both.data(), r.spec(), r.work()), 0);
+            ASSERT_EQ(std::memcmp(both.data(), spectrum.data(), bytes), 0) << "forward in place, offset " << so;
+            ASSERT_EQ(Avx::fftInverse(both.data(), both.data(), r.spec(), r.work()), 0);
+            ASSERT_EQ(std::memcmp(both.data(), samples.data(), bytes), 0) << "inverse in place, offset " << so;
         }
-        Aligned both(n, so);
-        std::memcpy(both.data(), x.data(), bytes);
-        ASSERT_EQ(Avx::fftForward(both.data(), both.data(), r.spec(), r.work()), 0);
-        ASSERT_EQ(std::memcmp(both.data(), spectrum.data(), bytes), 0) << "forward in place, offset " << so;
-        ASSERT_EQ(Avx::fftInverse(both.data(), both.data(), r.spec(), r.work()), 0);
-        ASSERT_EQ(std::memcmp(both.data(), samples.data(), bytes), 0) << "inverse in place, offset " << so;
+        std::vector<float> y(static_cast<size_t>(n));
+        for (size_t offset = 1; offset < 32; offset += order <= 14 ? 1 : 10) {
+            Block work(r.workBytes(), offset);
+            ASSERT_EQ(Avx::fftForward(x.data(), y.data(), r.spec(), work.data()), 0);
+            ASSERT_TRUE(sameBits(y, spectrum)) << "work offset " << offset;
+            ASSERT_EQ(Avx::fftInverse(spectrum.data(), y.data(), r.spec(), work.data()), 0);
+            ASSERT_TRUE(sameBits(y, samples)) << "work offset " << offset;
+            ASSERT_TRUE(work.canariesIntact()) << "work offset " << offset;
+        }
+        ASSERT_EQ(Avx::fftForward(x.data(), y.data(), r.spec(), nullptr), 0);
+        EXPECT_TRUE(sameBits(y, spectrum));
+        ASSERT_EQ(Avx::fftInverse(spectrum.data(), y.data(), r.spec(), nullptr), 0);
+        EXPECT_TRUE(sameBits(y, samples));
     }
 }
 
-TEST_P(FftPlacement, WorkAtEveryByteOffsetAndAllocated)
-{
-    FFTTEST_REQUIRE_AVX();
-    const int32_t order = GetParam();
-    Record r(order);
-    const int64_t n = r.n();
-    const std::vector<float> x = makeSignal(Signal::Random, n, 6);
-    const std::vector<float> spectrum = r.forward(x);
-    const std::vector<float> samples = r.inverse(spectrum);
-    std::vector<float> y(static_cast<size_t>(n));
-    for (size_t offset = 1; offset < 32; offset += order <= 14 ? 1 : 10) {
-        Block work(r.workBytes(), offset);
-        ASSERT_EQ(Avx::fftForward(x.data(), y.data(), r.spec(), work.data()), 0);
-        ASSERT_TRUE(sameBits(y, spectrum)) << offset;
-        ASSERT_EQ(Avx::fftInverse(spectrum.data(), y.data(), r.spec(), work.data()), 0);
-        ASSERT_TRUE(sameBits(y, samples)) << offset;
-        ASSERT_TRUE(work.canariesIntact()) << offset;
-    }
-    ASSERT_EQ(Avx::fftForward(x.data(), y.data(), r.spec(), nullptr), 0);
-    EXPECT_TRUE(sameBits(y, spectrum));
-    ASSERT_EQ(Avx::fftInverse(spectrum.data(), y.data(), r.spec(), nullptr), 0);
-    EXPECT_TRUE(sameBits(y, samples));
-}
-
-INSTANTIATE_TEST_SUITE_P(Orders, FftPlacement, ::testing::ValuesIn(placementOrders()), orderName);
+INSTANTIATE_TEST_SUITE_P(Orders, FftPlacement,
+                         ::testing::ValuesIn(groupOrders({0, 2, 4, 5, 7, 8, 11, 12, 13, 14, 19}, kLargestSweptOrder)),
+                         groupName);
 
 } // namespace
