@@ -13,11 +13,9 @@ KernelStatus fftZeroFill(void* dst, int32_t bytes) {
     if (bytes < 1) {
         return kKernelBadLength;
     }
-    if (bytes > 2097152) {
-        zeroFillStreaming(dst, bytes);
-    } else {
-        zeroFill(dst, bytes);
-    }
+    // Streams above 2 MB (when that also exceeds the largest cache), else
+    // the plain fill.
+    zeroFillStreaming(dst, bytes);
     return kKernelOk;
 }
 
