@@ -30,6 +30,7 @@
 #include <cstdint>
 
 #include "kernels/fft/fft_avx_plan.h"
+#include "kernels/vector/simd.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {
@@ -39,20 +40,25 @@ struct Cx8 {
     __m256 re, im;
 };
 
-inline Cx8 loadUnit(const float* p) { return {_mm256_load_ps(p), _mm256_load_ps(p + 8)}; }
-inline void storeUnit(float* p, Cx8 v) {
+// The butterflies pass vectors by value, so they are always inlined: the
+// loops that call them clear the upper register halves when they end
+// (UpperHalvesCleared), which a helper returning a vector must not do.
+#define FFT_ALWAYS_INLINE inline __attribute__((always_inline))
+
+FFT_ALWAYS_INLINE Cx8 loadUnit(const float* p) { return {_mm256_load_ps(p), _mm256_load_ps(p + 8)}; }
+FFT_ALWAYS_INLINE void storeUnit(float* p, Cx8 v) {
     _mm256_store_ps(p, v.re);
     _mm256_store_ps(p + 8, v.im);
 }
 
-inline Cx8 operator+(Cx8 a, Cx8 b) { return {_mm256_add_ps(a.re, b.re), _mm256_add_ps(a.im, b.im)}; }
-inline Cx8 operator-(Cx8 a, Cx8 b) { return {_mm256_sub_ps(a.re, b.re), _mm256_sub_ps(a.im, b.im)}; }
+FFT_ALWAYS_INLINE Cx8 operator+(Cx8 a, Cx8 b) { return {_mm256_add_ps(a.re, b.re), _mm256_add_ps(a.im, b.im)}; }
+FFT_ALWAYS_INLINE Cx8 operator-(Cx8 a, Cx8 b) { return {_mm256_sub_ps(a.re, b.re), _mm256_sub_ps(a.im, b.im)}; }
 // z - i w and z + i w.
-inline Cx8 minusI(Cx8 z, Cx8 w) { return {_mm256_add_ps(z.re, w.im), _mm256_sub_ps(z.im, w.re)}; }
-inline Cx8 plusI(Cx8 z, Cx8 w) { return {_mm256_sub_ps(z.re, w.im), _mm256_add_ps(z.im, w.re)}; }
+FFT_ALWAYS_INLINE Cx8 minusI(Cx8 z, Cx8 w) { return {_mm256_add_ps(z.re, w.im), _mm256_sub_ps(z.im, w.re)}; }
+FFT_ALWAYS_INLINE Cx8 plusI(Cx8 z, Cx8 w) { return {_mm256_sub_ps(z.re, w.im), _mm256_add_ps(z.im, w.re)}; }
 
 template <bool kInverse>
-inline Cx8 twiddle(Cx8 x, __m256 c, __m256 s) {
+FFT_ALWAYS_INLINE Cx8 twiddle(Cx8 x, __m256 c, __m256 s) {
     if (!kInverse) {
         return {_mm256_sub_ps(_mm256_mul_ps(c, x.re), _mm256_mul_ps(s, x.im)),
                 _mm256_add_ps(_mm256_mul_ps(c, x.im), _mm256_mul_ps(s, x.re))};
@@ -62,14 +68,14 @@ inline Cx8 twiddle(Cx8 x, __m256 c, __m256 s) {
 }
 // Entry: 8 cosines, then 8 negated sines.
 template <bool kInverse>
-inline Cx8 twiddleBy(Cx8 x, const float* entry) {
+FFT_ALWAYS_INLINE Cx8 twiddleBy(Cx8 x, const float* entry) {
     return twiddle<kInverse>(x, _mm256_load_ps(entry), _mm256_load_ps(entry + 8));
 }
 
 // Radix-4 butterfly in place on the values of residues 0, 2, 1, 3 (the
 // position order of a radix-4 set), results in natural order.
 template <bool kInverse>
-inline void radix4(Cx8& x0, Cx8& x1, Cx8& x2, Cx8& x3) {
+FFT_ALWAYS_INLINE void radix4(Cx8& x0, Cx8& x1, Cx8& x2, Cx8& x3) {
     const Cx8 s = x0 + x1, d = x0 - x1, p = x2 + x3, q = x2 - x3;
     x0 = s + p;
     x2 = s - p;
@@ -77,7 +83,7 @@ inline void radix4(Cx8& x0, Cx8& x1, Cx8& x2, Cx8& x3) {
     x3 = kInverse ? minusI(d, q) : plusI(d, q);
 }
 
-inline __m256 negate(__m256 v) { return _mm256_xor_ps(v, _mm256_set1_ps(-0.0f)); }
+FFT_ALWAYS_INLINE __m256 negate(__m256 v) { return _mm256_xor_ps(v, _mm256_set1_ps(-0.0f)); }
 
 // The rotation constant of the radix-8 butterflies: one unit in the last
 // place above the float nearest sqrt(1/2).
@@ -87,7 +93,7 @@ static_assert(__builtin_bit_cast(uint32_t, kRadixSqrtHalf) == 0x3F3504F4u, "radi
 // Radix-8 butterfly in place on y0..y7 (residues 0, 4, 2, 6, 1, 5, 3, 7),
 // results in natural order.
 template <bool kInverse>
-inline void radix8(Cx8 (&y)[8]) {
+FFT_ALWAYS_INLINE void radix8(Cx8 (&y)[8]) {
     const __m256 k8 = _mm256_set1_ps(kRadixSqrtHalf);
     const Cx8 a = y[0] + y[1], b = y[0] - y[1], A = y[2] + y[3], B = y[2] - y[3];
     const Cx8 C = y[4] + y[5], D = y[4] - y[5], E = y[6] + y[7], F = y[6] - y[7];
@@ -119,14 +125,14 @@ inline void radix8(Cx8 (&y)[8]) {
 // One column group of a radix-r pass: twiddles (entry j for the sub-transform
 // of residue j, at w + 16 (j - 1)), then the butterfly; x in position order.
 template <bool kInverse>
-inline void butterflyColumns(Cx8 (&x)[4], const float* w) {
+FFT_ALWAYS_INLINE void butterflyColumns(Cx8 (&x)[4], const float* w) {
     x[1] = twiddleBy<kInverse>(x[1], w + 16);
     x[2] = twiddleBy<kInverse>(x[2], w);
     x[3] = twiddleBy<kInverse>(x[3], w + 32);
     radix4<kInverse>(x[0], x[1], x[2], x[3]);
 }
 template <bool kInverse>
-inline void butterflyColumns(Cx8 (&x)[8], const float* w) {
+FFT_ALWAYS_INLINE void butterflyColumns(Cx8 (&x)[8], const float* w) {
     // Position p holds residue bitrev_3(p).
     constexpr int kResidue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     for (int p = 1; p < 8; ++p) {
@@ -140,6 +146,7 @@ inline void butterflyColumns(Cx8 (&x)[8], const float* w) {
 // 128-bit half.
 template <bool kInverse>
 void lanePass(float* w, int64_t count, const float* tw) {
+    const UpperHalvesCleared clean;
     const __m256 c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw));
     const __m256 s1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 4));
     const __m256 c2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 8));
@@ -172,6 +179,7 @@ void lanePass(float* w, int64_t count, const float* tw) {
 // groups of R L, twiddles restarted for every set of R groups.
 template <bool kInverse, int R>
 void middlePass(float* w, int64_t count, int64_t length, const float* tw) {
+    const UpperHalvesCleared clean;
     for (int64_t set = 0; set < count; set += R * length) {
         const float* t = tw;
         for (int64_t c = 0; c < length; c += 8, t += 16 * (R - 1)) {
@@ -192,6 +200,7 @@ void middlePass(float* w, int64_t count, int64_t length, const float* tw) {
 // read before its outputs are stored, so W may be the destination.
 template <bool kInverse, int R, class Store>
 void finalPass(const float* w, int64_t length, const float* tw, const Store& store) {
+    const UpperHalvesCleared clean;
     const float* t = tw;
     for (int64_t c = 0; c < length; c += 8, t += 16 * (R - 1)) {
         const float* base = w + 2 * c;
@@ -209,7 +218,7 @@ void finalPass(const float* w, int64_t length, const float* tw, const Store& sto
 // Final stores.
 struct InterleavedStore {
     float* dst;
-    void operator()(int64_t i, Cx8 v) const {
+    FFT_ALWAYS_INLINE void operator()(int64_t i, Cx8 v) const {
         const __m256 lo = _mm256_unpacklo_ps(v.re, v.im), hi = _mm256_unpackhi_ps(v.re, v.im);
         float* p = dst + 2 * i;
         _mm_storeu_ps(p, _mm256_castps256_ps128(lo));
@@ -220,7 +229,7 @@ struct InterleavedStore {
 };
 struct SplitStore {
     float* dst;
-    void operator()(int64_t i, Cx8 v) const {
+    FFT_ALWAYS_INLINE void operator()(int64_t i, Cx8 v) const {
         _mm256_storeu_ps(dst + 2 * i, v.re);
         _mm256_storeu_ps(dst + 2 * i + 8, v.im);
     }
@@ -230,7 +239,7 @@ struct SplitStore {
 // four consecutive lanes: x0..x3 the values of residues 0, 1, 2, 3 (x[r],
 // x[r + M/4], x[r + M/2], x[r + 3M/4]); the group of lane l goes to g[l].
 template <bool kInverse>
-inline void firstButterfly(__m256 x0, __m256 x1, __m256 x2, __m256 x3, float* g0, float* g1, float* g2,
+FFT_ALWAYS_INLINE void firstButterfly(__m256 x0, __m256 x1, __m256 x2, __m256 x3, float* g0, float* g1, float* g2,
                            float* g3) {
     const __m256 evenSign = _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
     const __m256 s = _mm256_add_ps(x0, x2), d = _mm256_sub_ps(x0, x2);
@@ -254,7 +263,7 @@ inline void firstButterfly(__m256 x0, __m256 x1, __m256 x2, __m256 x3, float* g0
     _mm_store_ps(g3 + 4, _mm256_extractf128_ps(imB, 1));
 }
 
-inline __m256 load4Complex(const float* p) {
+FFT_ALWAYS_INLINE __m256 load4Complex(const float* p) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 4), 1);
 }
 
@@ -268,6 +277,7 @@ struct GatherFirstPass {
     const float* src;
     const int32_t* bitReverse;
     void operator()(float* w, int64_t, int64_t m) const {
+        const UpperHalvesCleared clean;
         const int64_t quarter = m / 4, eighth = m / 8, groupEighth = m / 32;
         int64_t r0 = 0;
         for (int64_t k = 0;;) {
@@ -301,6 +311,7 @@ struct PrepermutedFirstPass {
     static constexpr bool kWholeArray = false;
     const float* data;
     void operator()(float* w, int64_t from, int64_t count) const {
+        const UpperHalvesCleared clean;
         for (int64_t q = from; q < from + count; q += 16) {
             const float* x = data + 2 * q;
             _mm_prefetch(reinterpret_cast<const char*>(x) + 512, _MM_HINT_T0);
