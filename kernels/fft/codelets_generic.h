@@ -274,11 +274,12 @@ SIMDKERNELS_INLINE InverseStage<N / 2> evenHalf(const InverseStage<N>& st) {
     return e;
 }
 
-// 2 u conj(W_N^n): the doubling of the odd half folded into sqrt(2) where
-// the rotation is by sqrt(1/2) (sqrt(2) is exactly twice that constant).
+// 2 u conj(W_N^n). At 8 samples the doubling is folded into sqrt(2) for
+// the rotation by sqrt(1/2) (sqrt(2) is exactly twice that constant, so
+// the bits are the same either way); larger orders double after rotating.
 template <int N>
 SIMDKERNELS_INLINE Cx doubledInverseTwiddle(Cx u, int n) {
-    if (8 * n == N) {
+    if (N == 8 && n == 1) {
         return mulReal(add(u, mulI<true>(u)), FftK::kSqrt2);
     }
     const Cx q = twiddle<true, N>(u, n);
