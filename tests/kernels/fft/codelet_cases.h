@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,6 @@ struct Codelet {
     }
 };
 
-inline void PrintTo(const Codelet& c, std::ostream* os) { *os << c.name(); }
-inline std::string caseName(const ::testing::TestParamInfo<Codelet>& info) { return info.param.name(); }
 
 template <int K>
 void addTable(std::vector<Codelet>& out, const char* set, const SimdKernels::FftCodeletTable<K>& table,
@@ -77,14 +76,41 @@ inline const std::vector<Codelet>& allCodelets() {
     return all;
 }
 
-inline std::vector<Codelet> codeletsOfSet(const std::string& set) {
+// The members of one set and kind, both halves: the unit of a test case.
+struct Group {
+    std::string set;
+    Kind kind;
+    std::string name() const { return set + (kind == Kind::Real ? "_real" : "_complex"); }
+};
+inline void PrintTo(const Group& g, std::ostream* os) { *os << g.name(); }
+inline std::string groupName(const ::testing::TestParamInfo<Group>& info) { return info.param.name(); }
+
+inline std::vector<Group> groups(std::initializer_list<const char*> sets) {
+    std::vector<Group> v;
+    for (const char* s : sets) {
+        v.push_back({s, Kind::Real});
+        v.push_back({s, Kind::Complex});
+    }
+    return v;
+}
+
+inline std::vector<Codelet> membersOf(const Group& g) {
     std::vector<Codelet> v;
     for (const Codelet& c : allCodelets()) {
-        if (c.set == set) {
+        if (c.set == g.set && c.kind == g.kind) {
             v.push_back(c);
         }
     }
     return v;
+}
+
+inline const Codelet& entryAt(const std::string& set, Kind kind, bool inverse, int order) {
+    for (const Codelet& c : allCodelets()) {
+        if (c.set == set && c.kind == kind && c.inverse == inverse && c.order == order) {
+            return c;
+        }
+    }
+    throw std::logic_error("no codelet " + set + " order " + std::to_string(order));
 }
 
 using kerneltest::bits;

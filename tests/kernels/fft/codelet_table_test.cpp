@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "kernels/fft/codelets_constants.h"
 #include "tests/kernels/fft/codelet_cases.h"
@@ -176,14 +175,7 @@ TEST(CodeletConstants, AreTheNearestFloats) {
 // Small-order facts, once per set.
 class SmallOrders : public ::testing::TestWithParam<const char*> {
 protected:
-    const Codelet& entry(Kind kind, bool inverse, int order) const {
-        for (const Codelet& c : allCodelets()) {
-            if (c.set == GetParam() && c.kind == kind && c.inverse == inverse && c.order == order) {
-                return c;
-            }
-        }
-        throw std::logic_error("no entry");
-    }
+    const Codelet& entry(Kind kind, bool inverse, int order) const { return entryAt(GetParam(), kind, inverse, order); }
 };
 
 // Order 0 copies the bit pattern (NaN payloads, signalling NaNs, -0,
