@@ -1,0 +1,138 @@
+#pragma once
+
+// Value pools the rows draw inputs from: the level and its neighbours,
+// zeros of both signs, extremes, infinities, NaNs with payloads, subnormals
+// and a spread of ordinary values, so that every input array holds elements
+// on both sides of each comparison.
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "kernels/variants/complex_types.h"
+
+namespace varianttest {
+
+inline float floatBits(uint32_t b) {
+    float f;
+    std::memcpy(&f, &b, 4);
+    return f;
+}
+inline double doubleBits(uint64_t b) {
+    double d;
+    std::memcpy(&d, &b, 8);
+    return d;
+}
+inline uint32_t bitsOf(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+inline uint64_t bitsOf(double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+}
+
+// A deterministic generator (xorshift).
+class Noise {
+public:
+    explicit Noise(uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    uint64_t next() {
+        s_ ^= s_ << 13;
+        s_ ^= s_ >> 7;
+        s_ ^= s_ << 17;
+        return s_;
+    }
+    // Magnitude 2^-8 .. 2^8 times `scale`, random sign.
+    double ordinary(double scale = 1.0) {
+        const uint64_t r = next();
+        const double m = 1.0 + static_cast<double>(r >> 12 & 0xFFFFF) / 1048576.0;
+        const int e = static_cast<int>(r % 17) - 8;
+        return ((r >> 63) ? -1.0 : 1.0) * std::ldexp(m, e) * scale;
+    }
+
+private:
+    uint64_t s_;
+};
+
+inline std::vector<int16_t> int16Pool(int32_t level) {
+    std::vector<int16_t> v = {0, 1, -1, 2, -2, 100, -100, 32767, -32768, 32766, -32767, 5, -5, 7, 150, -200};
+    for (int32_t d : {-2, -1, 0, 1, 2}) {
+        for (int32_t l : {level, -level}) {
+            const int32_t x = l + d;
+            if (x >= -32768 && x <= 32767) {
+                v.push_back(static_cast<int16_t>(x));
+            }
+        }
+    }
+    Noise noise(static_cast<uint64_t>(level) + 3);
+    for (int k = 0; k < 12; ++k) {
+        v.push_back(static_cast<int16_t>(noise.next()));
+    }
+    return v;
+}
+
+inline std::vector<int32_t> int32Pool(int64_t level) {
+    std::vector<int32_t> v = {0, 1, -1, 5, -5, 7, -7, 100, -100, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
+    for (int64_t d : {-2, -1, 0, 1, 2}) {
+        for (int64_t l : {level, -level}) {
+            const int64_t x = l + d;
+            if (x >= INT32_MIN && x <= INT32_MAX) {
+                v.push_back(static_cast<int32_t>(x));
+            }
+        }
+    }
+    Noise noise(static_cast<uint64_t>(level) + 5);
+    for (int k = 0; k < 12; ++k) {
+        v.push_back(static_cast<int32_t>(noise.next()));
+    }
+    return v;
+}
+
+inline std::vector<float> floatPool(float level) {
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> v = {0.0f,     -0.0f,    1.0f,    -1.0f,         inf,           -inf,
+                            floatBits(0x7FC01234u), floatBits(0xFFC00042u), floatBits(0x7FA00001u), FLT_MAX,
+                            -FLT_MAX, FLT_MIN,  -FLT_MIN, 1e-40f,        -3e-42f,       floatBits(1u)};
+    if (std::isfinite(level)) {
+        for (float l : {level, -level}) {
+            v.push_back(l);
+            v.push_back(std::nextafter(l, inf));
+            v.push_back(std::nextafter(l, -inf));
+            v.push_back(l * 2.0f);
+            v.push_back(l * 0.5f);
+        }
+    }
+    Noise noise(bitsOf(level));
+    for (int k = 0; k < 16; ++k) {
+        v.push_back(static_cast<float>(noise.ordinary(std::isfinite(level) && level != 0.0f ? std::fabs(level) : 1.0)));
+    }
+    return v;
+}
+
+inline std::vector<double> doublePool(double level) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> v = {0.0,     -0.0,    1.0,     -1.0,   inf,    -inf,   doubleBits(0x7FF8000000001234ull),
+                             doubleBits(0xFFF8000000000042ull), doubleBits(0x7FF4000000000001ull), DBL_MAX, -DBL_MAX,
+                             DBL_MIN, -DBL_MIN, 1e-310,  -4e-320, doubleBits(1u)};
+    if (std::isfinite(level)) {
+        for (double l : {level, -level}) {
+            v.push_back(l);
+            v.push_back(std::nextafter(l, inf));
+            v.push_back(std::nextafter(l, -inf));
+            v.push_back(l * 2.0);
+            v.push_back(l * 0.5);
+        }
+    }
+    Noise noise(bitsOf(level));
+    for (int k = 0; k < 16; ++k) {
+        v.push_back(noise.ordinary(std::isfinite(level) && level != 0.0 ? std::fabs(level) : 1.0));
+    }
+    return v;
+}
+
+} // namespace varianttest
