@@ -146,7 +146,7 @@ struct Shape {
     size_t singlesBelow = 0;              // n below this: single elements only
     bool singlesWhenMisaligned = false;   // dst not element-aligned: single elements only
     bool singlesBelowHeadPlusBlock = false;
-    size_t streamAbove = SIZE_MAX; // more blocks than this: non-temporal stores, then a store fence
+    size_t streamAbove = SIZE_MAX; // more blocks than this (aligned dst): non-temporal stores, then a store fence
 
     // Elements of `bytes` bytes in blocks of `block`; the head runs to 16
     // bytes, the tail halves.
@@ -339,7 +339,7 @@ private:
         const size_t blocks = (n - i) / kS.blockElements;
         const bool skip = inPlace_ && (kS.skip == Skip::kUnchanged || kS.skip == Skip::kUnchangedBlocks ||
                                        (kS.skip == Skip::kUnchangedAlignedBlocks && alignedVariant));
-        if constexpr (kS.streamAbove != SIZE_MAX) {
+        if constexpr (kS.streamAbove != SIZE_MAX && S == Access::kAligned) {
             if (blocks > kS.streamAbove) {
                 i = blockLoop<LA, LB, Access::kStream>(i, blocks, skip);
                 _mm_sfence();

@@ -46,10 +46,36 @@ inline __m128 maxOf(__m128 a, __m128 b) { return _mm_max_ps(a, b); }
 inline __m128d minOf(__m128d a, __m128d b) { return _mm_min_pd(a, b); }
 inline __m128d maxOf(__m128d a, __m128d b) { return _mm_max_pd(a, b); }
 
+// Packed float or double lanes by element type.
+template <class T>
+struct FloatLanes;
+template <>
+struct FloatLanes<float> {
+    using V = __m128;
+    static V set(float x) { return _mm_set1_ps(x); }
+    static V cast(__m128i v) { return _mm_castsi128_ps(v); }
+    static V le(V a, V b) { return _mm_cmple_ps(a, b); }
+    static V nlt(V a, V b) { return _mm_cmpnlt_ps(a, b); }
+    static V zeroMinus(V l) { return _mm_sub_ps(_mm_setzero_ps(), l); }
+};
+template <>
+struct FloatLanes<double> {
+    using V = __m128d;
+    static V set(double x) { return _mm_set1_pd(x); }
+    static V cast(__m128i v) { return _mm_castsi128_pd(v); }
+    static V le(V a, V b) { return _mm_cmple_pd(a, b); }
+    static V nlt(V a, V b) { return _mm_cmpnlt_pd(a, b); }
+    static V zeroMinus(V l) { return _mm_sub_pd(_mm_setzero_pd(), l); }
+};
+
 // a > b ? a : b and a < b ? a : b for signed 32-bit lanes (SSE2 has no
 // pmaxsd).
 inline __m128i maxI32(__m128i a, __m128i b) { return selectBits(_mm_cmpgt_epi32(a, b), a, b); }
 inline __m128i minI32(__m128i a, __m128i b) { return selectBits(_mm_cmpgt_epi32(b, a), a, b); }
+
+// IEEE square roots without the library's errno path.
+inline double rootOf(double x) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x))); }
+inline float rootOf(float x) { return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x))); }
 
 inline __m128i allOnes() { return _mm_set1_epi32(-1); }
 

@@ -108,6 +108,10 @@ def main(argv):
             if not im:
                 continue
             mnem, ops = im.group(1), im.group(2)
+            # Symbol annotations (<name+offset>) and comments may hold braces
+            # of demangled names; only the operands count.
+            ops = re.sub(r"\s*<.*$", "", ops)
+            ops = re.sub(r"\s*#.*$", "", ops)
             if mnem.startswith(("rep", "lock", "notrack", "bnd", "data16", "cs", "ds")) and ops:
                 parts = ops.split(None, 1)
                 mnem, ops = parts[0], parts[1] if len(parts) > 1 else ""

@@ -66,12 +66,12 @@ char* PlacedArray::place(size_t bytes, Spot spot) {
         start = hi - bytes;
         break;
     case Fit::kFlushStart:
-        start = lo + spot.offset % 16;
+        start = lo + spot.offset;
         break;
     case Fit::kNearEnd: {
-        // The highest start at `offset` mod 16 that still fits.
+        // The highest start at `offset` mod 64 that still fits.
         const uintptr_t last = reinterpret_cast<uintptr_t>(hi - bytes);
-        const uintptr_t down = (last - spot.offset) % 16;
+        const uintptr_t down = (last - spot.offset) % 64;
         start = reinterpret_cast<char*>(last - down);
         break;
     }

@@ -25,10 +25,10 @@ constexpr unsigned char kCanary = 0xA5;
 constexpr unsigned char kPoison = 0x5A; // a destination's bytes before the call
 constexpr size_t kCanaryBytes = 64;
 
-// Where an array starts: `offset` bytes past a 16-byte boundary, ending
-// less than 16 bytes before the guard page after it (kNearEnd); ending
-// right at that page whatever its offset (kFlushEnd); or starting right
-// after the guard page before it (kFlushStart).
+// Where an array starts: `offset` (below 64) bytes past a 64-byte
+// boundary, ending less than 64 bytes before the guard page after it
+// (kNearEnd); ending right at that page whatever its offset (kFlushEnd); or
+// `offset` bytes after the guard page before it (kFlushStart).
 enum class Fit { kNearEnd, kFlushEnd, kFlushStart };
 
 struct Spot {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,11 +16,15 @@
 namespace varianttest {
 namespace {
 
-// Global names (without argument lists) defined in `object` under
-// SimdKernels, outside anonymous namespaces.
-std::set<std::string> definedNames(const std::string& object) {
-    std::set<std::string> names;
-    const std::string command = "nm -C --defined-only '" + object + "' 2>&1";
+// Global names (without argument lists) the objects define under
+// SimdKernels, outside anonymous namespaces, with their counts.
+std::map<std::string, int> definedNames(const std::vector<std::string>& objects) {
+    std::map<std::string, int> names;
+    std::string command = "nm -C --defined-only";
+    for (const std::string& object : objects) {
+        command += " '" + object + "'";
+    }
+    command += " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         ADD_FAILURE() << "cannot run nm";
@@ -48,7 +53,7 @@ std::set<std::string> definedNames(const std::string& object) {
         if (paren != std::string::npos) {
             name = name.substr(0, paren);
         }
-        names.insert(name);
+        ++names[name];
     }
     EXPECT_EQ(pclose(pipe), 0) << command;
     return names;
@@ -68,10 +73,9 @@ std::vector<std::string> variantObjects() {
 
 TEST(VariantInventory, ObjectsDefineExactlyTheRegisteredMembers) {
     std::set<std::string> defined;
-    for (const std::string& object : variantObjects()) {
-        for (const std::string& name : definedNames(object)) {
-            EXPECT_TRUE(defined.insert(name).second) << name << " is defined twice";
-        }
+    for (const auto& [name, count] : definedNames(variantObjects())) {
+        EXPECT_EQ(count, 1) << name << " is defined more than once";
+        defined.insert(name);
     }
     ASSERT_FALSE(defined.empty());
     std::set<std::string> expected(variantData().begin(), variantData().end());

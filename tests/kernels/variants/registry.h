@@ -6,6 +6,7 @@
 // should not exist as much as on one that is missing. Each test file
 // states the families it covers; a registered family nobody covers fails.
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct Member {
         return reinterpret_cast<Fn>(address);
     }
 };
+
+// Test parameters print as their names.
+inline void PrintTo(const Member& m, std::ostream* os) { *os << m.qualifiedName(); }
 
 // A second name of a member: the same function, no symbol of its own.
 struct Alias {

@@ -135,4 +135,62 @@ inline std::vector<double> doublePool(double level) {
     return v;
 }
 
+// Complex elements around the squared level: on it, just inside and outside
+// it, along both axes and diagonals, zeros, extremes and (for floating
+// point) NaN, infinite and tiny parts.
+inline std::vector<SimdKernels::ComplexI16> complexI16Pool(int32_t level) {
+    using C = SimdKernels::ComplexI16;
+    std::vector<C> v = {{0, 0},       {1, 0},         {0, -1},      {1, 1},       {-32768, -32768}, {-32768, 0},
+                        {32767, 32767}, {0, 32767},   {-32767, 5},  {3, 4},       {-6, 8},          {60, 80},
+                        {-60, -80},   {100, 0},       {0, -101},    {99, 1},      {71, 71},         {-70, 70}};
+    const int32_t a = level < 0 ? -level : level;
+    for (int32_t d : {-1, 0, 1}) {
+        const int32_t x = a + d;
+        if (x <= 32767) {
+            v.push_back({static_cast<int16_t>(x), 0});
+            v.push_back({0, static_cast<int16_t>(-x)});
+        }
+        const int32_t p = (3 * a) / 5 + d, q = (4 * a) / 5;
+        v.push_back({static_cast<int16_t>(p), static_cast<int16_t>(-q)});
+    }
+    Noise noise(static_cast<uint64_t>(level) + 11);
+    for (int k = 0; k < 14; ++k) {
+        const uint64_t r = noise.next();
+        const int shift = static_cast<int>(r % 12);
+        v.push_back({static_cast<int16_t>(static_cast<int16_t>(r >> 16) >> shift),
+                     static_cast<int16_t>(static_cast<int16_t>(r >> 32) >> shift)});
+    }
+    return v;
+}
+
+template <class C, class F>
+std::vector<C> complexFloatPool(F level) {
+    const F inf = std::numeric_limits<F>::infinity();
+    const F nan = std::numeric_limits<F>::quiet_NaN();
+    const F big = std::numeric_limits<F>::max() / 4, tiny = std::numeric_limits<F>::denorm_min() * 3;
+    const F a = std::isfinite(level) ? std::fabs(level) : F(1);
+    std::vector<C> v = {{0, 0},     {-F(0), F(0)}, {F(0), -F(0)}, {3, 4},     {-0.3f, 0.4f}, {a, 0},
+                        {0, -a},    {F(0.6) * a, F(0.8) * a},      {-F(0.6) * a, F(0.8) * a},
+                        {a, F(1e-3) * a}, {nan, 1}, {1, -nan},      {inf, 2},   {-3, inf},    {inf, -inf},
+                        {big, big}, {-big, 1},  {tiny, 0},         {0, -tiny}, {tiny, tiny}, {std::numeric_limits<F>::min(), 0},
+                        {F(1e-30), F(-1e-30)}, {F(2e19), F(-1)}};
+    Noise noise(static_cast<uint64_t>(a * 1000) + 17);
+    for (int k = 0; k < 14; ++k) {
+        v.push_back({static_cast<F>(noise.ordinary(a > 0 ? a : 1)), static_cast<F>(noise.ordinary(a > 0 ? a : 1))});
+    }
+    return v;
+}
+
+inline std::vector<SimdKernels::ComplexF32> complexF32Pool(float level) {
+    return complexFloatPool<SimdKernels::ComplexF32>(level);
+}
+inline std::vector<SimdKernels::ComplexF64> complexF64Pool(double level) {
+    auto v = complexFloatPool<SimdKernels::ComplexF64>(level);
+    v.push_back({1e200, 0});
+    v.push_back({1e-200, -1e-200});
+    v.push_back({1e154, 1e154});
+    v.push_back({3e-310, 0});
+    return v;
+}
+
 } // namespace varianttest
