@@ -20,7 +20,8 @@ struct ClampAboveI32Rule {
     static constexpr Shape kShape = kInPlace ? Shape::of(4, 8).skipUnchanged(Skip::kUnchanged, true)
                                              : Shape::of(4, 8).sourceLoads(Loads::kAlignedUnalignedOrSplit);
     __m128i level;
-    __m128i operator()(__m128i x) const { return selectBits(_mm_cmpgt_epi32(x, level), level, x); }
+    __m128i changes(__m128i x) const { return _mm_cmpgt_epi32(x, level); }
+    __m128i operator()(__m128i x) const { return selectBits(changes(x), level, x); }
 };
 
 // low = levelLow > x, high = x > levelHigh and not low. Out of place, x is

@@ -33,7 +33,8 @@ struct ClampBelowI32Rule {
     static constexpr Shape kShape = kInPlace ? Shape::of(4, 8).skipUnchanged(Skip::kUnchangedBlocks)
                                              : Shape::of(4, 8).sourceLoads(Loads::kAlignedOrSplit);
     __m128i level;
-    __m128i operator()(__m128i x) const { return selectBits(_mm_cmpgt_epi32(level, x), level, x); }
+    __m128i changes(__m128i x) const { return _mm_cmpgt_epi32(level, x); }
+    __m128i operator()(__m128i x) const { return selectBits(changes(x), level, x); }
 };
 
 template <bool kInPlace>

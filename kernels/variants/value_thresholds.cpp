@@ -51,10 +51,11 @@ struct ThresholdComplexI16Rule {
 
 // Complex double: m2 of two elements by squaring and one horizontal add,
 // one packed comparison, each element replaced by its own lane's result.
+// In place only the replaced elements are written.
 // Below: m2 < L2 (NaN copied); above: not (m2 <= L2) (NaN replaced).
 template <bool kBelow, bool kInPlace>
 struct ThresholdComplexF64Op {
-    static constexpr Shape kShape = kInPlace ? Shape::of(16, 4).noHead().skipUnchanged(Skip::kUnchanged)
+    static constexpr Shape kShape = kInPlace ? Shape::of(16, 4).noHead().skipUnchanged(Skip::kUnchanged).skipRegistersApart()
                                              : Shape::of(16, 2).noHead();
     static constexpr int kSources = 1;
     __m128d squaredLevel;

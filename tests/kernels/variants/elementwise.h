@@ -317,6 +317,18 @@ void runUnary(const UnaryLayout& layout, const Member& member, const CaseBuilder
     }
 }
 
+// Calls an in-place member as fn(dst, n, args...) and an out-of-place one
+// as fn(src, dst, n, args...).
+template <bool kInPlace, class Fn, class T, class... Args>
+void callForm(Fn fn, const T* src, T* dst, int32_t n, Args... args) {
+    if constexpr (kInPlace) {
+        (void)src;
+        fn(dst, n, args...);
+    } else {
+        fn(src, dst, n, args...);
+    }
+}
+
 // Cases with an exact oracle, one per set of constants K: call(fn, k, src,
 // dst, n) invokes the member, rule(x, k) is the expected element,
 // pool(k) the inputs, label(k) the case's name.

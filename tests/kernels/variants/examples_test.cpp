@@ -17,8 +17,6 @@ using SimdKernels::ComplexF32;
 using SimdKernels::ComplexF64;
 using SimdKernels::ComplexI16;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
 // Runs `call(member, src, dst, n)` on a copy of `in` for every member of
 // `family`, out of place and with dst == src, and compares bit for bit.

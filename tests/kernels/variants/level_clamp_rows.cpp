@@ -88,9 +88,6 @@ using ClampInPlaceFn = void (*)(const float*, float*, int32_t, int32_t);
 using ClampF64Fn = void (*)(const double*, const double*, double*, int32_t, int32_t);
 using ClampF64InPlaceFn = void (*)(const double*, double*, int32_t, int32_t);
 
-const float kNaNf = floatBits(0x7FC00000u);
-const double kNaN = doubleBits(0x7FF8000000000000ull);
-const float kInff = std::numeric_limits<float>::infinity();
 
 const bool registered = addRows({
     unaryRow<int16_t>("clampI16", {Form::kOutOfPlace, 8},

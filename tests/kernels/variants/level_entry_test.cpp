@@ -37,7 +37,7 @@ float combine(float a, float b) {
 bool eitherNaN(float a, float b, float got) {
     const uint32_t quiet = 0x00400000u;
     return std::isnan(a) && std::isnan(b) &&
-           (bitsOf(got) == (bitsOf(a) | quiet) || bitsOf(got) == (bitsOf(b) | quiet));
+           (bits(got) == (bits(a) | quiet) || bits(got) == (bits(b) | quiet));
 }
 
 std::vector<float> operandPool(float scale) {

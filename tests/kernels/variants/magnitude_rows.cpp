@@ -22,10 +22,6 @@ using SimdKernels::ComplexF32;
 using SimdKernels::ComplexF64;
 using SimdKernels::ComplexI16;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-const float kNaNf = std::numeric_limits<float>::quiet_NaN();
-const float kInff = std::numeric_limits<float>::infinity();
 
 template <class L>
 struct LevelMode {

@@ -17,10 +17,6 @@ namespace {
 using SimdKernels::ComplexF64;
 using SimdKernels::ComplexI16;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const float kNaNf = std::numeric_limits<float>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-const float kInff = std::numeric_limits<float>::infinity();
 
 template <class T>
 std::vector<T> with(std::vector<T> pool, std::initializer_list<T> more) {
@@ -51,12 +47,7 @@ template <bool kBelow, bool kInPlace>
 Row f64Row(const char* family) {
     using Fn = std::conditional_t<kInPlace, ThresholdF64InPlaceFn, ThresholdF64Fn>;
     auto call = [](Fn fn, const LevelValueF64& k, const double* s, double* d, int32_t n) {
-        if constexpr (kInPlace) {
-            (void)s;
-            fn(d, n, &k.level, &k.value);
-        } else {
-            fn(s, d, n, &k.level, &k.value);
-        }
+        callForm<kInPlace>(fn, s, d, n, &k.level, &k.value);
     };
     return unaryRow<double>(family, {kInPlace ? Form::kInPlace : Form::kOutOfPlace, 4},
                             exactCases<double, Fn>(
@@ -130,12 +121,7 @@ template <bool kBelow, bool kInPlace>
 Row complexF64Row(const char* family) {
     using Fn = std::conditional_t<kInPlace, ThresholdComplexF64InPlaceFn, ThresholdComplexF64Fn>;
     auto call = [](Fn fn, const LevelValueComplexF64& k, const ComplexF64* s, ComplexF64* d, int32_t n) {
-        if constexpr (kInPlace) {
-            (void)s;
-            fn(d, n, &k.level, &k.value);
-        } else {
-            fn(s, d, n, &k.level, &k.value);
-        }
+        callForm<kInPlace>(fn, s, d, n, &k.level, &k.value);
     };
     UnaryLayout layout{kInPlace ? Form::kInPlace : Form::kOutOfPlace, kInPlace ? size_t{4} : size_t{2}};
     layout.noStore = kInPlace ? NoStore::kUnchanged : NoStore::kNone;
@@ -182,12 +168,7 @@ Row twoSidedFloatRow(const char* family, size_t block, std::vector<TwoSided<T>> 
     using Fn = std::conditional_t<kInPlace, void (*)(T*, int32_t, const T*, const T*, const T*, const T*),
                                   void (*)(const T*, T*, int32_t, const T*, const T*, const T*, const T*)>;
     auto call = [](Fn fn, const TwoSided<T>& k, const T* s, T* d, int32_t n) {
-        if constexpr (kInPlace) {
-            (void)s;
-            fn(d, n, &k.levelLow, &k.valueLow, &k.levelHigh, &k.valueHigh);
-        } else {
-            fn(s, d, n, &k.levelLow, &k.valueLow, &k.levelHigh, &k.valueHigh);
-        }
+        callForm<kInPlace>(fn, s, d, n, &k.levelLow, &k.valueLow, &k.levelHigh, &k.valueHigh);
     };
     return unaryRow<T>(family, {kInPlace ? Form::kInPlace : Form::kOutOfPlace, block},
                        exactCases<T, Fn>(
@@ -218,12 +199,7 @@ Row twoSidedI16Row(const char* family) {
     using Fn = std::conditional_t<kInPlace, void (*)(int16_t*, int32_t, int16_t, int16_t, int16_t, int16_t),
                                   void (*)(const int16_t*, int16_t*, int32_t, int16_t, int16_t, int16_t, int16_t)>;
     auto call = [](Fn fn, const TwoSided<int16_t>& k, const int16_t* s, int16_t* d, int32_t n) {
-        if constexpr (kInPlace) {
-            (void)s;
-            fn(d, n, k.levelLow, k.valueLow, k.levelHigh, k.valueHigh);
-        } else {
-            fn(s, d, n, k.levelLow, k.valueLow, k.levelHigh, k.valueHigh);
-        }
+        callForm<kInPlace>(fn, s, d, n, k.levelLow, k.valueLow, k.levelHigh, k.valueHigh);
     };
     return unaryRow<int16_t>(
         family, {kInPlace ? Form::kInPlace : Form::kOutOfPlace, 8},
@@ -244,12 +220,7 @@ Row clampAboveI32Row(const char* family) {
     using Fn = std::conditional_t<kInPlace, void (*)(int32_t*, int32_t, int32_t),
                                   void (*)(const int32_t*, int32_t*, int32_t, int32_t)>;
     auto call = [](Fn fn, int32_t level, const int32_t* s, int32_t* d, int32_t n) {
-        if constexpr (kInPlace) {
-            (void)s;
-            fn(d, n, level);
-        } else {
-            fn(s, d, n, level);
-        }
+        callForm<kInPlace>(fn, s, d, n, level);
     };
     UnaryLayout layout{kInPlace ? Form::kInPlace : Form::kOutOfPlace, 8};
     // The final single element is always written back in place.
@@ -266,12 +237,7 @@ Row twoSidedI32Row(const char* family) {
     using Fn = std::conditional_t<kInPlace, void (*)(int32_t*, int32_t, int32_t, int32_t, int32_t, int32_t),
                                   void (*)(const int32_t*, int32_t*, int32_t, int32_t, int32_t, int32_t, int32_t)>;
     auto call = [](Fn fn, const TwoSided<int32_t>& k, const int32_t* s, int32_t* d, int32_t n) {
-        if constexpr (kInPlace) {
-            (void)s;
-            fn(d, n, k.levelLow, k.valueLow, k.levelHigh, k.valueHigh);
-        } else {
-            fn(s, d, n, k.levelLow, k.valueLow, k.levelHigh, k.valueHigh);
-        }
+        callForm<kInPlace>(fn, s, d, n, k.levelLow, k.valueLow, k.levelHigh, k.valueHigh);
     };
     UnaryLayout layout{kInPlace ? Form::kInPlace : Form::kOutOfPlace, kInPlace ? size_t{4} : size_t{8}};
     layout.noStore = kInPlace ? NoStore::kUnchanged : NoStore::kNone;

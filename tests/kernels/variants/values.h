@@ -13,29 +13,18 @@
 #include <vector>
 
 #include "kernels/variants/complex_types.h"
+#include "tests/kernels/kernel_test_support.h"
 
 namespace varianttest {
 
-inline float floatBits(uint32_t b) {
-    float f;
-    std::memcpy(&f, &b, 4);
-    return f;
-}
-inline double doubleBits(uint64_t b) {
-    double d;
-    std::memcpy(&d, &b, 8);
-    return d;
-}
-inline uint32_t bitsOf(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-inline uint64_t bitsOf(double d) {
-    uint64_t b;
-    std::memcpy(&b, &d, 8);
-    return b;
-}
+inline float floatBits(uint32_t b) { return kerneltest::fromBits(b); }
+inline double doubleBits(uint64_t b) { return kerneltest::fromBits64(b); }
+using kerneltest::bits;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const float kNaNf = std::numeric_limits<float>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+const float kInff = std::numeric_limits<float>::infinity();
 
 // A deterministic generator (xorshift).
 class Noise {
@@ -59,39 +48,28 @@ private:
     uint64_t s_;
 };
 
-inline std::vector<int16_t> int16Pool(int32_t level) {
-    std::vector<int16_t> v = {0, 1, -1, 2, -2, 100, -100, 32767, -32768, 32766, -32767, 5, -5, 7, 150, -200};
-    for (int32_t d : {-2, -1, 0, 1, 2}) {
-        for (int32_t l : {level, -level}) {
-            const int32_t x = l + d;
-            if (x >= -32768 && x <= 32767) {
-                v.push_back(static_cast<int16_t>(x));
+// The level and -level with their neighbours that fit the type, extremes,
+// small values and noise.
+template <class T>
+std::vector<T> integerPool(int64_t level, std::vector<T> v) {
+    constexpr int64_t lo = std::numeric_limits<T>::min(), hi = std::numeric_limits<T>::max();
+    v.insert(v.end(), {0, 1, -1, 5, -5, 7, -7, 100, -100, hi, lo, hi - 1, lo + 1});
+    for (int64_t d : {-2, -1, 0, 1, 2}) {
+        for (int64_t l : {level, -level}) {
+            if (l + d >= lo && l + d <= hi) {
+                v.push_back(static_cast<T>(l + d));
             }
         }
     }
-    Noise noise(static_cast<uint64_t>(level) + 3);
+    Noise noise(static_cast<uint64_t>(level) + sizeof(T));
     for (int k = 0; k < 12; ++k) {
-        v.push_back(static_cast<int16_t>(noise.next()));
+        v.push_back(static_cast<T>(noise.next()));
     }
     return v;
 }
 
-inline std::vector<int32_t> int32Pool(int64_t level) {
-    std::vector<int32_t> v = {0, 1, -1, 5, -5, 7, -7, 100, -100, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
-    for (int64_t d : {-2, -1, 0, 1, 2}) {
-        for (int64_t l : {level, -level}) {
-            const int64_t x = l + d;
-            if (x >= INT32_MIN && x <= INT32_MAX) {
-                v.push_back(static_cast<int32_t>(x));
-            }
-        }
-    }
-    Noise noise(static_cast<uint64_t>(level) + 5);
-    for (int k = 0; k < 12; ++k) {
-        v.push_back(static_cast<int32_t>(noise.next()));
-    }
-    return v;
-}
+inline std::vector<int16_t> int16Pool(int32_t level) { return integerPool<int16_t>(level, {2, -2, 150, -200}); }
+inline std::vector<int32_t> int32Pool(int64_t level) { return integerPool<int32_t>(level, {}); }
 
 inline std::vector<float> floatPool(float level) {
     const float inf = std::numeric_limits<float>::infinity();
@@ -107,7 +85,7 @@ inline std::vector<float> floatPool(float level) {
             v.push_back(l * 0.5f);
         }
     }
-    Noise noise(bitsOf(level));
+    Noise noise(bits(level));
     for (int k = 0; k < 16; ++k) {
         v.push_back(static_cast<float>(noise.ordinary(std::isfinite(level) && level != 0.0f ? std::fabs(level) : 1.0)));
     }
@@ -128,7 +106,7 @@ inline std::vector<double> doublePool(double level) {
             v.push_back(l * 0.5);
         }
     }
-    Noise noise(bitsOf(level));
+    Noise noise(bits(level));
     for (int k = 0; k < 16; ++k) {
         v.push_back(noise.ordinary(std::isfinite(level) && level != 0.0 ? std::fabs(level) : 1.0));
     }
