@@ -43,8 +43,7 @@ enum class Access {
     kStream,    // movntdq (stores only)
 };
 
-template <Access A>
-inline __m128i loadRegister(const char* p) {
+template <Access A> inline __m128i loadRegister(const char* p) {
     if constexpr (A == Access::kAligned) {
         return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
     } else if constexpr (A == Access::kSplit) {
@@ -54,8 +53,7 @@ inline __m128i loadRegister(const char* p) {
     }
 }
 
-template <Access A>
-inline void storeRegister(char* p, __m128i v) {
+template <Access A> inline void storeRegister(char* p, __m128i v) {
     if constexpr (A == Access::kAligned) {
         _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
     } else if constexpr (A == Access::kStream) {
@@ -66,8 +64,7 @@ inline void storeRegister(char* p, __m128i v) {
 }
 
 // kBytes (1, 2, 4, 8 or 16) bytes at p, repeated over the register.
-template <size_t kBytes>
-inline __m128i loadPiece(const char* p) {
+template <size_t kBytes> inline __m128i loadPiece(const char* p) {
     static_assert(kBytes == 1 || kBytes == 2 || kBytes == 4 || kBytes == 8 || kBytes == 16, "piece size");
     if constexpr (kBytes == 16) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -89,8 +86,7 @@ inline __m128i loadPiece(const char* p) {
 }
 
 // The low kBytes bytes of v to p.
-template <size_t kBytes>
-inline void storePiece(char* p, __m128i v) {
+template <size_t kBytes> inline void storePiece(char* p, __m128i v) {
     if constexpr (kBytes == 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
     } else if constexpr (kBytes == 8) {
@@ -103,8 +99,7 @@ inline void storePiece(char* p, __m128i v) {
 }
 
 // True when the low kBytes bytes of a and b are equal.
-template <size_t kBytes>
-inline bool sameBytes(__m128i a, __m128i b) {
+template <size_t kBytes> inline bool sameBytes(__m128i a, __m128i b) {
     constexpr int kMask = kBytes >= 16 ? 0xFFFF : (1 << kBytes) - 1;
     return (_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) & kMask) == kMask;
 }
@@ -145,10 +140,10 @@ struct Shape {
     Loads loads = Loads::kAlignedOrUnaligned;
     bool halvingTail = true; // else single elements
     Skip skip = Skip::kNever;
-    bool skipPerRegister = false; // skip unchanged registers one by one, not whole groups
-    bool lastSingleStored = false;        // a final one-element piece is written even when unchanged
-    size_t singlesBelow = 0;              // n below this: single elements only
-    bool singlesWhenMisaligned = false;   // dst not element-aligned: single elements only
+    bool skipPerRegister = false;       // skip unchanged registers one by one, not whole groups
+    bool lastSingleStored = false;      // a final one-element piece is written even when unchanged
+    size_t singlesBelow = 0;            // n below this: single elements only
+    bool singlesWhenMisaligned = false; // dst not element-aligned: single elements only
     bool singlesBelowHeadPlusBlock = false;
     size_t streamAbove = SIZE_MAX; // more blocks than this (aligned dst): non-temporal stores, then a store fence
 
@@ -161,8 +156,12 @@ struct Shape {
         s.headBits = 15 & ~(bytes - 1);
         return s;
     }
-    constexpr Shape headWhileAny(uintptr_t bits) const { return with(&Shape::head, Head::kWhileAny).with(&Shape::headBits, bits); }
-    constexpr Shape headOneIfAny(uintptr_t bits) const { return with(&Shape::head, Head::kOneIfAny).with(&Shape::headBits, bits); }
+    constexpr Shape headWhileAny(uintptr_t bits) const {
+        return with(&Shape::head, Head::kWhileAny).with(&Shape::headBits, bits);
+    }
+    constexpr Shape headOneIfAny(uintptr_t bits) const {
+        return with(&Shape::head, Head::kOneIfAny).with(&Shape::headBits, bits);
+    }
     constexpr Shape headOneIf(uintptr_t bits, uintptr_t match) const {
         return with(&Shape::head, Head::kOneIfEq).with(&Shape::headBits, bits).with(&Shape::headMatch, match);
     }
@@ -180,8 +179,7 @@ struct Shape {
     constexpr Shape streamAboveBlocks(size_t blocks) const { return with(&Shape::streamAbove, blocks); }
 
     // A copy with one field changed.
-    template <class M>
-    constexpr Shape with(M Shape::*field, M value) const {
+    template <class M> constexpr Shape with(M Shape::*field, M value) const {
         Shape s = *this;
         s.*field = value;
         return s;
@@ -193,23 +191,18 @@ struct Shape {
 // An Op may tell from its input alone that a group would come out unchanged
 // (kTestsUnchanged and unchanged<R>(in)); otherwise the driver compares the
 // result's bytes with the input's.
-template <class Op, class = void>
-struct TestsUnchanged : std::false_type {};
+template <class Op, class = void> struct TestsUnchanged : std::false_type {};
 template <class Op>
 struct TestsUnchanged<Op, std::void_t<decltype(Op::kTestsUnchanged)>> : std::bool_constant<Op::kTestsUnchanged> {};
-template <class Op>
-constexpr bool opTestsUnchanged() {
-    return TestsUnchanged<Op>::value;
-}
+template <class Op> constexpr bool opTestsUnchanged() { return TestsUnchanged<Op>::value; }
 
 // Op: static constexpr Shape kShape; static constexpr int kSources (1 or 2);
 //   template <int R> void apply(__m128i (&v)[R]) const            (one source)
 //   template <int R> void apply(__m128i (&v)[R], const __m128i (&w)[R]) const
 // v holds R registers of the first source and receives the result; w holds
 // the second source. R is the block's register count or a tail piece's.
-template <class Op>
-class ElementWalk {
-public:
+template <class Op> class ElementWalk {
+  public:
     static constexpr Shape kS = Op::kShape;
     static constexpr size_t kElem = kS.elementBytes;
     static constexpr size_t kBlockBytes = kS.blockElements * kElem;
@@ -240,7 +233,7 @@ public:
         }
     }
 
-private:
+  private:
     static size_t headElements(const char* p, size_t n) {
         size_t h = 0;
         switch (kS.head) {
@@ -278,8 +271,7 @@ private:
     }
 
     // Calls f with the load variant for p as a compile-time constant.
-    template <class F>
-    static void withLoads(const char* p, F&& f) {
+    template <class F> static void withLoads(const char* p, F&& f) {
         switch (loadsFor(p)) {
         case Access::kAligned:
             f(std::integral_constant<Access, Access::kAligned>{});
@@ -303,8 +295,7 @@ private:
         });
     }
 
-    template <Access LA, Access LB, Access S>
-    void rest(size_t i, size_t n, bool alignedVariant) {
+    template <Access LA, Access LB, Access S> void rest(size_t i, size_t n, bool alignedVariant) {
         const size_t blocks = (n - i) / kS.blockElements;
         const bool skip = inPlace_ && (kS.skip == Skip::kUnchanged || kS.skip == Skip::kUnchangedBlocks ||
                                        (kS.skip == Skip::kUnchangedAlignedBlocks && alignedVariant));
@@ -328,8 +319,7 @@ private:
     }
 
     // The loop body tests nothing but, when kSkip, whether a block changed.
-    template <Access LA, Access LB, Access S, bool kSkip>
-    size_t blockLoop(size_t i, size_t blocks) {
+    template <Access LA, Access LB, Access S, bool kSkip> size_t blockLoop(size_t i, size_t blocks) {
         for (size_t k = 0; k < blocks; ++k, i += kS.blockElements) {
             registers<kBlockRegs, LA, LB, S>(i, kSkip);
         }
@@ -337,8 +327,7 @@ private:
     }
 
     // R whole registers at element i.
-    template <int R, Access LA, Access LB, Access S>
-    void registers(size_t i, bool skip) {
+    template <int R, Access LA, Access LB, Access S> void registers(size_t i, bool skip) {
         const char* pa = a_ + i * kElem;
         char* pd = d_ + i * kElem;
         __m128i v[R], in[R];
@@ -383,8 +372,7 @@ private:
     }
 
     // A piece of kBytes < 16 bytes at element i, repeated over one register.
-    template <size_t kBytes>
-    void piece(size_t i, bool skip) {
+    template <size_t kBytes> void piece(size_t i, bool skip) {
         const char* pa = a_ + i * kElem;
         __m128i v[1];
         const __m128i in = v[0] = loadPiece<kBytes>(pa);
@@ -403,7 +391,7 @@ private:
     void single(size_t i, bool skip) {
         if constexpr (kElem >= 16) {
             registers<static_cast<int>(kElem / 16), Access::kUnaligned, Access::kUnaligned, Access::kUnaligned>(i,
-                                                                                                            skip);
+                                                                                                                skip);
         } else {
             piece<kElem>(i, skip);
         }
@@ -416,8 +404,7 @@ private:
         }
     }
 
-    template <Access LA, Access LB, Access S>
-    void tail(size_t i, size_t n) {
+    template <Access LA, Access LB, Access S> void tail(size_t i, size_t n) {
         if constexpr (kS.halvingTail) {
             tailPieces<kS.blockElements / 2, LA, LB, S>(i, n);
         } else {
@@ -425,12 +412,10 @@ private:
         }
     }
 
-    template <size_t kElems, Access LA, Access LB, Access S>
-    void tailPieces(size_t i, size_t n) {
+    template <size_t kElems, Access LA, Access LB, Access S> void tailPieces(size_t i, size_t n) {
         if constexpr (kElems >= 1) {
             if (n - i >= kElems) {
-                const bool skip = inPlace_ && kS.skip == Skip::kUnchanged &&
-                                  !(kS.lastSingleStored && kElems == 1);
+                const bool skip = inPlace_ && kS.skip == Skip::kUnchanged && !(kS.lastSingleStored && kElems == 1);
                 constexpr size_t kBytes = kElems * kElem;
                 if constexpr (kBytes >= 16) {
                     registers<static_cast<int>(kBytes / 16), LA, LB, S>(i, skip);
@@ -464,26 +449,22 @@ inline void mapElements(const Op& op, const void* src, void* dst, int32_t n, con
 // __m128i Rule::operator()(__m128i) const; a Rule that can name exactly
 // the lanes whose value it changes (__m128i changes(__m128i) const, all
 // ones there) lets in-place calls skip unchanged groups on that test alone.
-template <class Rule, class = void>
-struct NamesChanges : std::false_type {};
+template <class Rule, class = void> struct NamesChanges : std::false_type {};
 template <class Rule>
 struct NamesChanges<Rule, decltype(static_cast<void>(std::declval<const Rule&>().changes(_mm_setzero_si128())))>
     : std::true_type {};
 
-template <class Rule>
-struct Lanewise {
+template <class Rule> struct Lanewise {
     static constexpr Shape kShape = Rule::kShape;
     static constexpr int kSources = 1;
     static constexpr bool kTestsUnchanged = NamesChanges<Rule>::value;
     Rule rule;
-    template <int R>
-    void apply(__m128i (&v)[R]) const {
+    template <int R> void apply(__m128i (&v)[R]) const {
         for (int r = 0; r < R; ++r) {
             v[r] = rule(v[r]);
         }
     }
-    template <int R>
-    bool unchanged(const __m128i (&v)[R]) const {
+    template <int R> bool unchanged(const __m128i (&v)[R]) const {
         if constexpr (kTestsUnchanged) {
             __m128i any = rule.changes(v[0]);
             for (int r = 1; r < R; ++r) {
@@ -496,8 +477,7 @@ struct Lanewise {
     }
 };
 
-template <class Rule>
-inline void mapLanes(const Rule& rule, const void* src, void* dst, int32_t n) {
+template <class Rule> inline void mapLanes(const Rule& rule, const void* src, void* dst, int32_t n) {
     mapElements(Lanewise<Rule>{rule}, src, dst, n);
 }
 

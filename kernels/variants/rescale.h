@@ -64,7 +64,7 @@ inline void scaleOntoLevel(double re, double im, double level, double* outRe, do
     const double a = std::fabs(level);
     const double big = std::fabs(re) > std::fabs(im) ? re : im;
     const int k = exponentOf(big);
-    const double sr = mantissaOf(re, k) , si = mantissaOf(im, k); // may lose bits only far below the big part
+    const double sr = mantissaOf(re, k), si = mantissaOf(im, k); // may lose bits only far below the big part
     const double r = rootOf(sr * sr + si * si);                  // in [1, 2.83)
     auto part = [&](double c) {
         if (c == 0.0) {
@@ -78,7 +78,7 @@ inline void scaleOntoLevel(double re, double im, double level, double* outRe, do
         }
         const int j = exponentOf(a);
         const int e = exponentOf(c);
-        const double u = mantissaOf(a, j) / r;                      // in (0.35, 2)
+        const double u = mantissaOf(a, j) / r;                   // in (0.35, 2)
         return timesPowerOfTwo(mantissaOf(c, e) * u, e - k + j); // |c| 2^-e in [1, 2)
     };
     *outRe = part(re);

@@ -28,7 +28,7 @@ const float kInff = std::numeric_limits<float>::infinity();
 
 // A deterministic generator (xorshift).
 class Noise {
-public:
+  public:
     explicit Noise(uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 1) {}
     uint64_t next() {
         s_ ^= s_ << 13;
@@ -44,14 +44,13 @@ public:
         return ((r >> 63) ? -1.0 : 1.0) * std::ldexp(m, e) * scale;
     }
 
-private:
+  private:
     uint64_t s_;
 };
 
 // The level and -level with their neighbours that fit the type, extremes,
 // small values and noise.
-template <class T>
-std::vector<T> integerPool(int64_t level, std::vector<T> v) {
+template <class T> std::vector<T> integerPool(int64_t level, std::vector<T> v) {
     constexpr int64_t lo = std::numeric_limits<T>::min(), hi = std::numeric_limits<T>::max();
     v.insert(v.end(), {0, 1, -1, 5, -5, 7, -7, 100, -100, hi, lo, hi - 1, lo + 1});
     for (int64_t d : {-2, -1, 0, 1, 2}) {
@@ -73,9 +72,22 @@ inline std::vector<int32_t> int32Pool(int64_t level) { return integerPool<int32_
 
 inline std::vector<float> floatPool(float level) {
     const float inf = std::numeric_limits<float>::infinity();
-    std::vector<float> v = {0.0f,     -0.0f,    1.0f,    -1.0f,         inf,           -inf,
-                            floatBits(0x7FC01234u), floatBits(0xFFC00042u), floatBits(0x7FA00001u), FLT_MAX,
-                            -FLT_MAX, FLT_MIN,  -FLT_MIN, 1e-40f,        -3e-42f,       floatBits(1u)};
+    std::vector<float> v = {0.0f,
+                            -0.0f,
+                            1.0f,
+                            -1.0f,
+                            inf,
+                            -inf,
+                            floatBits(0x7FC01234u),
+                            floatBits(0xFFC00042u),
+                            floatBits(0x7FA00001u),
+                            FLT_MAX,
+                            -FLT_MAX,
+                            FLT_MIN,
+                            -FLT_MIN,
+                            1e-40f,
+                            -3e-42f,
+                            floatBits(1u)};
     if (std::isfinite(level)) {
         for (float l : {level, -level}) {
             v.push_back(l);
@@ -94,9 +106,22 @@ inline std::vector<float> floatPool(float level) {
 
 inline std::vector<double> doublePool(double level) {
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> v = {0.0,     -0.0,    1.0,     -1.0,   inf,    -inf,   doubleBits(0x7FF8000000001234ull),
-                             doubleBits(0xFFF8000000000042ull), doubleBits(0x7FF4000000000001ull), DBL_MAX, -DBL_MAX,
-                             DBL_MIN, -DBL_MIN, 1e-310,  -4e-320, doubleBits(1u)};
+    std::vector<double> v = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.0,
+                             inf,
+                             -inf,
+                             doubleBits(0x7FF8000000001234ull),
+                             doubleBits(0xFFF8000000000042ull),
+                             doubleBits(0x7FF4000000000001ull),
+                             DBL_MAX,
+                             -DBL_MAX,
+                             DBL_MIN,
+                             -DBL_MIN,
+                             1e-310,
+                             -4e-320,
+                             doubleBits(1u)};
     if (std::isfinite(level)) {
         for (double l : {level, -level}) {
             v.push_back(l);
@@ -118,9 +143,9 @@ inline std::vector<double> doublePool(double level) {
 // point) NaN, infinite and tiny parts.
 inline std::vector<SimdKernels::ComplexI16> complexI16Pool(int32_t level) {
     using C = SimdKernels::ComplexI16;
-    std::vector<C> v = {{0, 0},       {1, 0},         {0, -1},      {1, 1},       {-32768, -32768}, {-32768, 0},
-                        {32767, 32767}, {0, 32767},   {-32767, 5},  {3, 4},       {-6, 8},          {60, 80},
-                        {-60, -80},   {100, 0},       {0, -101},    {99, 1},      {71, 71},         {-70, 70}};
+    std::vector<C> v = {{0, 0},         {1, 0},     {0, -1},     {1, 1},  {-32768, -32768}, {-32768, 0},
+                        {32767, 32767}, {0, 32767}, {-32767, 5}, {3, 4},  {-6, 8},          {60, 80},
+                        {-60, -80},     {100, 0},   {0, -101},   {99, 1}, {71, 71},         {-70, 70}};
     const int32_t a = level < 0 ? -level : level;
     for (int32_t d : {-1, 0, 1}) {
         const int32_t x = a + d;
@@ -141,17 +166,34 @@ inline std::vector<SimdKernels::ComplexI16> complexI16Pool(int32_t level) {
     return v;
 }
 
-template <class C, class F>
-std::vector<C> complexFloatPool(F level) {
+template <class C, class F> std::vector<C> complexFloatPool(F level) {
     const F inf = std::numeric_limits<F>::infinity();
     const F nan = std::numeric_limits<F>::quiet_NaN();
     const F big = std::numeric_limits<F>::max() / 4, tiny = std::numeric_limits<F>::denorm_min() * 3;
     const F a = std::isfinite(level) ? std::fabs(level) : F(1);
-    std::vector<C> v = {{0, 0},     {-F(0), F(0)}, {F(0), -F(0)}, {3, 4},     {-0.3f, 0.4f}, {a, 0},
-                        {0, -a},    {F(0.6) * a, F(0.8) * a},      {-F(0.6) * a, F(0.8) * a},
-                        {a, F(1e-3) * a}, {nan, 1}, {1, -nan},      {inf, 2},   {-3, inf},    {inf, -inf},
-                        {big, big}, {-big, 1},  {tiny, 0},         {0, -tiny}, {tiny, tiny}, {std::numeric_limits<F>::min(), 0},
-                        {F(1e-30), F(-1e-30)}, {F(2e19), F(-1)}};
+    std::vector<C> v = {{0, 0},
+                        {-F(0), F(0)},
+                        {F(0), -F(0)},
+                        {3, 4},
+                        {-0.3f, 0.4f},
+                        {a, 0},
+                        {0, -a},
+                        {F(0.6) * a, F(0.8) * a},
+                        {-F(0.6) * a, F(0.8) * a},
+                        {a, F(1e-3) * a},
+                        {nan, 1},
+                        {1, -nan},
+                        {inf, 2},
+                        {-3, inf},
+                        {inf, -inf},
+                        {big, big},
+                        {-big, 1},
+                        {tiny, 0},
+                        {0, -tiny},
+                        {tiny, tiny},
+                        {std::numeric_limits<F>::min(), 0},
+                        {F(1e-30), F(-1e-30)},
+                        {F(2e19), F(-1)}};
     Noise noise(static_cast<uint64_t>(a * 1000) + 17);
     for (int k = 0; k < 14; ++k) {
         v.push_back({static_cast<F>(noise.ordinary(a > 0 ? a : 1)), static_cast<F>(noise.ordinary(a > 0 ? a : 1))});
