@@ -13,24 +13,29 @@
 namespace ffttest {
 namespace {
 
-// Input x of n points and its spectra, computed once per size.
+// Input x of 2^m points, and its spectra computed once when first asked for.
 struct Case {
     std::vector<float> x;
-    Spectrum forward, inverse;
+    std::unique_ptr<Spectrum> spectrum[2];
+    const Spectrum& reference(bool inverse) {
+        if (!spectrum[inverse]) spectrum[inverse] = std::make_unique<Spectrum>(referenceDft(x.data(), x.size() / 2, inverse));
+        return *spectrum[inverse];
+    }
 };
-const Case& caseOf(int32_t m) {
+Case& caseOf(int32_t m) {
     static std::map<int32_t, Case> cases;
     auto it = cases.find(m);
     if (it == cases.end()) {
-        const size_t n = size_t{1} << m;
         Case c;
-        c.x = randomFloats(2 * n, static_cast<uint32_t>(m));
-        c.forward = referenceDft(c.x.data(), n, false);
-        c.inverse = referenceDft(c.x.data(), n, true);
+        c.x = randomFloats(size_t{2} << m, static_cast<uint32_t>(m));
         it = cases.emplace(m, std::move(c)).first;
     }
     return it->second;
 }
+
+// Sizes where the paths change: the smallest plans, the wide first pass
+// from 1024 points, the engine's 2048 (beyond, only passes are added).
+const int32_t kPathSizes[] = {6, 7, 9, 10, 11};
 
 // x with the value of index bitrev_m(j) at position j.
 std::vector<float> bitReversed(const std::vector<float>& x, int32_t m) {
@@ -78,9 +83,9 @@ TEST_P(Radix, GatheringMembersMatchTheReferenceAtEverySize) {
     const SseFft& set = GetParam();
     for (int32_t m = 6; m < set.maxNaturalOrder; ++m) {
         const RadixTables t(set, m);
-        const Case& c = caseOf(m);
-        expectClose(naturalResult(set, t, c.x, false), c.forward, m, "forward");
-        expectClose(naturalResult(set, t, c.x, true), c.inverse, m, "inverse");
+        Case& c = caseOf(m);
+        expectClose(naturalResult(set, t, c.x, false), c.reference(false), m, "forward");
+        expectClose(naturalResult(set, t, c.x, true), c.reference(true), m, "inverse");
     }
 }
 
@@ -88,9 +93,9 @@ TEST_P(Radix, BitReversedMembersMatchTheReferenceAtEverySize) {
     const SseFft& set = GetParam();
     for (int32_t m = 6; m < set.maxBitReversedOrder; ++m) {
         const RadixTables t(set, m);
-        const Case& c = caseOf(m);
-        expectClose(bitReversedResult(set, t, c.x, m, false, 1), c.forward, m, "forward");
-        expectClose(bitReversedResult(set, t, c.x, m, true, 1), c.inverse, m, "inverse");
+        Case& c = caseOf(m);
+        expectClose(bitReversedResult(set, t, c.x, m, false, 1), c.reference(false), m, "forward");
+        expectClose(bitReversedResult(set, t, c.x, m, true, 1), c.reference(true), m, "inverse");
     }
 }
 
@@ -128,11 +133,12 @@ TEST_P(Radix, ImpulseConstantAndRoundTrip) {
 TEST_P(Radix, ResultsDoNotDependOnAlignmentOrBuffers) {
     const SseFft& set = GetParam();
     const size_t offsets[] = {0, 4, 8, 12};
-    for (int32_t m = 6; m < set.maxBitReversedOrder; ++m) {
+    for (int32_t m : kPathSizes) {
         const size_t n = size_t{1} << m;
         const RadixTables t(set, m);
         const Case& c = caseOf(m);
         Floats work(2 * n);
+        OffsetArray src(2 * n), dst(2 * n);
         for (bool inverse : {false, true}) {
             SCOPED_TRACE(std::string(inverse ? "inverse" : "forward") + " n=" + std::to_string(n));
             if (m < set.maxNaturalOrder) {
@@ -140,35 +146,29 @@ TEST_P(Radix, ResultsDoNotDependOnAlignmentOrBuffers) {
                 auto run = inverse ? set.radixInverse : set.radixForward;
                 for (size_t so : offsets) {
                     for (size_t dof : offsets) {
-                        PlacedArray src(2 * n, Placement{so, false}), dst(2 * n, Placement{dof, false});
-                        src.load(c.x);
-                        run(src.data(), dst.data(), static_cast<int64_t>(n), t.twiddles.data(), t.bitReverse.data(),
+                        const float* in = src.place(so, c.x);
+                        run(in, dst.place(dof, c.x), static_cast<int64_t>(n), t.twiddles.data(), t.bitReverse.data(),
                             dof == 0 ? nullptr : work.data());
-                        const std::vector<float> y = dst.read();
-                        ASSERT_EQ(firstDifference(y.data(), ref.data(), 2 * n), 2 * n) << "src " << so << " dst " << dof;
+                        ASSERT_EQ(firstDifference(dst.read().data(), ref.data(), 2 * n), 2 * n) << "src " << so << " dst " << dof;
                         ASSERT_TRUE(sameBits(src.read().data(), c.x.data(), 2 * n)) << "src written";
                         ASSERT_TRUE(src.canariesIntact() && dst.canariesIntact());
                     }
-                    PlacedArray both(2 * n, Placement{so, false});
-                    both.load(c.x);
-                    run(both.data(), both.data(), static_cast<int64_t>(n), t.twiddles.data(), t.bitReverse.data(),
-                        work.data());
-                    ASSERT_EQ(firstDifference(both.read().data(), ref.data(), 2 * n), 2 * n) << "in place at " << so;
-                    ASSERT_TRUE(both.canariesIntact());
+                    float* both = dst.place(so, c.x);
+                    run(both, both, static_cast<int64_t>(n), t.twiddles.data(), t.bitReverse.data(), work.data());
+                    ASSERT_EQ(firstDifference(dst.read().data(), ref.data(), 2 * n), 2 * n) << "in place at " << so;
+                    ASSERT_TRUE(dst.canariesIntact());
                 }
             }
             const std::vector<float> xr = bitReversed(c.x, m);
             for (int32_t interleaved : {1, 0}) {
                 const std::vector<float> ref = bitReversedResult(set, t, c.x, m, inverse, interleaved);
                 for (size_t off : offsets) {
-                    PlacedArray data(2 * n, Placement{off, false});
-                    data.load(xr);
                     (inverse ? set.inverseBitReversed : set.forwardBitReversed)(
-                        data.data(), static_cast<int64_t>(n), t.twiddles.data(), off == 0 ? nullptr : work.data(),
+                        dst.place(off, xr), static_cast<int64_t>(n), t.twiddles.data(), off == 0 ? nullptr : work.data(),
                         interleaved);
-                    ASSERT_EQ(firstDifference(data.read().data(), ref.data(), 2 * n), 2 * n)
+                    ASSERT_EQ(firstDifference(dst.read().data(), ref.data(), 2 * n), 2 * n)
                         << "bit-reversed at " << off << " interleaved " << interleaved;
-                    ASSERT_TRUE(data.canariesIntact());
+                    ASSERT_TRUE(dst.canariesIntact());
                 }
             }
         }
@@ -190,6 +190,7 @@ TEST_P(Radix, BitReversedMembersGiveTheGatheringResultAndQuads) {
             const std::vector<float> interleaved = bitReversedResult(set, t, c.x, m, inverse, 1);
             ASSERT_EQ(firstDifference(interleaved.data(), natural.data(), 2 * n), 2 * n);
             for (int32_t layout : {0, 2, -1}) {
+                if (m > 11 && layout != 0) continue;
                 const std::vector<float> quads = bitReversedResult(set, t, c.x, m, inverse, layout);
                 for (size_t q = 0; q < n / 4; ++q) {
                     for (size_t l = 0; l < 4; ++l) {

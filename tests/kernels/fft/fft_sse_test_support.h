@@ -100,6 +100,38 @@ private:
     size_t n_;
 };
 
+// One buffer for arrays of n floats placed 0 to 60 bytes past a 64-byte
+// boundary, canary bytes around them; reused across placements so large
+// arrays cost no fresh pages.
+class OffsetArray {
+public:
+    explicit OffsetArray(size_t n) : n_(n), store_(n + 48) {}
+    // Fills the buffer with canaries and places `contents` (n floats).
+    float* place(size_t offsetBytes, const std::vector<float>& contents) {
+        std::memset(store_.data(), kerneltest::kCanary, (n_ + 48) * 4);
+        p_ = store_.data() + 16 + offsetBytes / 4;
+        std::memcpy(p_, contents.data(), n_ * 4);
+        return p_;
+    }
+    std::vector<float> read() const { return std::vector<float>(p_, p_ + n_); }
+    bool canariesIntact() const {
+        const unsigned char* c = reinterpret_cast<const unsigned char*>(store_.data());
+        const size_t begin = static_cast<size_t>(reinterpret_cast<const unsigned char*>(p_) - c);
+        for (size_t i = 0; i < begin; ++i) {
+            if (c[i] != kerneltest::kCanary) return false;
+        }
+        for (size_t i = begin + n_ * 4; i < (n_ + 48) * 4; ++i) {
+            if (c[i] != kerneltest::kCanary) return false;
+        }
+        return true;
+    }
+
+private:
+    size_t n_;
+    Floats store_;
+    float* p_ = nullptr;
+};
+
 // e[i] = 2 bitrev_{m-2}(i) for i < n/4, then a 0, by plain bit reversal.
 inline std::vector<int32_t> bitReverseTable(int32_t m) {
     const int32_t b = m - 2;
