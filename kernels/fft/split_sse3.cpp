@@ -9,15 +9,13 @@
 // The same operations as the Sse41 split, so both sets give the same bits.
 
 #include "kernels/fft/fft_sse.h"
-#include "kernels/fft/split_moves.h"
+#include "kernels/fft/split_common.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {
 
 namespace {
-
-constexpr int32_t kTwoLevelCount = 1 << (kFftSplitTwoLevelOrder - 1);
 
 struct Planar {
     __m128 re, im;
@@ -53,8 +51,9 @@ inline Planar rotatedProduct(Planar t, Planar d) {
             _mm_sub_ps(_mm_mul_ps(t.im, d.im), _mm_mul_ps(t.re, d.re))};
 }
 
-// c f with c_r, c_i in every lane.
-inline Planar coarseTimesFine(__m128 cr, __m128 ci, Planar f) {
+// c f: (c_r f_r - c_i f_i, c_r f_i + c_i f_r).
+inline Planar coarseTimesFine(CoarseWeight c, Planar f) {
+    const __m128 cr = _mm_set1_ps(c.re), ci = _mm_set1_ps(c.im);
     return {_mm_sub_ps(_mm_mul_ps(cr, f.re), _mm_mul_ps(ci, f.im)),
             _mm_add_ps(_mm_mul_ps(cr, f.im), _mm_mul_ps(ci, f.re))};
 }
@@ -99,66 +98,38 @@ inline void inverseQuad(const float* sf, const float* sb, float* df, float* db, 
                           {_mm_sub_ps(s.re, r.re), _mm_sub_ps(r.im, s.im)});
 }
 
-template <class Step>
-inline void forEachIteration(int32_t count, int32_t first, int32_t iterations, const Step& step) {
-    for (int32_t t = 0; t < iterations; ++t) {
-        const int32_t k = first + 4 * t;
-        step(2 * k, 2 * (count - k - 3), 8 * t);
-    }
-}
-
-template <bool kAligned>
-void splitForward(float* data, int32_t count, const float* table) {
-    if (count < kTwoLevelCount) {
-        forEachIteration(count, 1, count / 8, [&](int32_t f, int32_t b, int32_t w) {
-            forwardQuad<kAligned>(data + f, data + b, loadWeights(table + w));
-        });
-        return;
-    }
-    const float* coarse = table + 2 * 1024;
-    for (int32_t c = 0; c < count / 2048; ++c) {
-        const __m128 cr = _mm_set1_ps(coarse[2 * c]), ci = _mm_set1_ps(coarse[2 * c + 1]);
-        forEachIteration(count, 1 + 1024 * c, 256, [&](int32_t f, int32_t b, int32_t w) {
-            forwardQuadTwoLevel<kAligned>(data + f, data + b, coarseTimesFine(cr, ci, loadWeights(table + w)));
+struct Split {
+    template <bool kAligned>
+    static void forward(float* data, int32_t count, const float* table) {
+        forEachSplitIteration(count, table, [&](int32_t k, const float* weights, auto coarse) {
+            float* f = data + 2 * k;
+            float* b = data + 2 * (count - k - 3);
+            if constexpr (kTwoLevel<decltype(coarse)>) {
+                forwardQuadTwoLevel<kAligned>(f, b, coarseTimesFine(coarse, loadWeights(weights)));
+            } else {
+                forwardQuad<kAligned>(f, b, loadWeights(weights));
+            }
         });
     }
-}
-
-template <bool kAligned>
-void splitInverse(const float* src, float* dst, int32_t count, const float* table) {
-    if (count < kTwoLevelCount) {
-        forEachIteration(count, 1, count / 8, [&](int32_t f, int32_t b, int32_t w) {
-            inverseQuad<kAligned>(src + f, src + b, dst + f, dst + b, loadWeights(table + w));
-        });
-        return;
-    }
-    const float* coarse = table + 2 * 1024;
-    for (int32_t c = 0; c < count / 2048; ++c) {
-        const __m128 cr = _mm_set1_ps(coarse[2 * c]), ci = _mm_set1_ps(coarse[2 * c + 1]);
-        forEachIteration(count, 1 + 1024 * c, 256, [&](int32_t f, int32_t b, int32_t w) {
-            inverseQuad<kAligned>(src + f, src + b, dst + f, dst + b, coarseTimesFine(cr, ci, loadWeights(table + w)));
+    template <bool kAligned>
+    static void inverse(const float* src, float* dst, int32_t count, const float* table) {
+        forEachSplitIteration(count, table, [&](int32_t k, const float* weights, auto coarse) {
+            const int32_t f = 2 * k, b = 2 * (count - k - 3);
+            if constexpr (kTwoLevel<decltype(coarse)>) {
+                inverseQuad<kAligned>(src + f, src + b, dst + f, dst + b, coarseTimesFine(coarse, loadWeights(weights)));
+            } else {
+                inverseQuad<kAligned>(src + f, src + b, dst + f, dst + b, loadWeights(weights));
+            }
         });
     }
-}
+};
 
 } // namespace
 
-void fftRealSplitForward(float* data, int32_t count, const void* table) {
-    const float* t = static_cast<const float*>(table);
-    if ((addr(data) & 15) == 0) {
-        splitForward<true>(data, count, t);
-    } else {
-        splitForward<false>(data, count, t);
-    }
-}
+void fftRealSplitForward(float* data, int32_t count, const void* table) { splitForwardAt<Split>(data, count, table); }
 
 void fftRealSplitInverse(const float* src, float* dst, int32_t count, const void* table) {
-    const float* t = static_cast<const float*>(table);
-    if (((addr(src) | addr(dst)) & 15) == 0) {
-        splitInverse<true>(src, dst, count, t);
-    } else {
-        splitInverse<false>(src, dst, count, t);
-    }
+    splitInverseAt<Split>(src, dst, count, table);
 }
 
 } // namespace KERNEL_SET

@@ -13,7 +13,7 @@
 #include <pmmintrin.h>
 
 #include "kernels/fft/fft_sse.h"
-#include "kernels/fft/split_moves.h"
+#include "kernels/fft/split_common.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {
@@ -21,23 +21,21 @@ namespace KERNEL_SET {
 
 namespace {
 
-constexpr int32_t kTwoLevelCount = 1 << (kFftSplitTwoLevelOrder - 1);
-
 inline __m128 signAll() { return _mm_set1_ps(-0.0f); }
 inline __m128 signIm() { return _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0)); }
 inline __m128 swapParts(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)); }
 
-// (t_i D_r + t_r D_i, t_i D_i - t_r D_r) lane pair by lane pair: -i conj(t)-ish
-// product (t_i - i t_r) D of the split.
+// (t_i - i t_r) D = (t_i D_r + t_r D_i, t_i D_i - t_r D_r) for both lane
+// pairs; the negated t_r makes addsubps add where the product adds.
 inline __m128 rotatedProduct(__m128 t, __m128 d) {
     const __m128 m1 = _mm_mul_ps(_mm_movehdup_ps(t), d);
     const __m128 m2 = _mm_mul_ps(_mm_moveldup_ps(_mm_xor_ps(t, signAll())), swapParts(d));
     return _mm_addsub_ps(m1, m2);
 }
 
-// c f: (c_r f_r - c_i f_i, c_r f_i + c_i f_r), c_r and c_i in every lane.
-inline __m128 coarseTimesFine(__m128 cr, __m128 ci, __m128 f) {
-    return _mm_addsub_ps(_mm_mul_ps(cr, f), _mm_mul_ps(ci, swapParts(f)));
+// c f: (c_r f_r - c_i f_i, c_r f_i + c_i f_r) for both lane pairs.
+inline __m128 coarseTimesFine(CoarseWeight c, __m128 f) {
+    return _mm_addsub_ps(_mm_mul_ps(_mm_set1_ps(c.re), f), _mm_mul_ps(_mm_set1_ps(c.im), swapParts(f)));
 }
 
 // Forward half: front x (bins k + 1, k), back y (bins m - 1, m), weights t.
@@ -77,69 +75,45 @@ inline void inverseHalf(const float* srcFront, const float* srcBack, float* dstF
     storeBack<kAligned>(dstBack, _mm_addsub_ps(_mm_xor_ps(s, signIm()), r));
 }
 
-// Iterations over the bins: front bin k0 = 4t + 1 (from `first`), the
-// table's weight vectors in order from `weights`.
-template <bool kAligned, class Half>
-inline void forEachIteration(int32_t count, int32_t first, int32_t iterations, const Half& half) {
-    for (int32_t t = 0; t < iterations; ++t) {
-        const int32_t k = first + 4 * t;
-        half(2 * k, 2 * (count - k - 1), 4 * (2 * t));
-        half(2 * (k + 2), 2 * (count - k - 3), 4 * (2 * t + 1));
-    }
-}
-
-template <bool kAligned>
-void splitForward(float* data, int32_t count, const float* table) {
-    if (count < kTwoLevelCount) {
-        forEachIteration<kAligned>(count, 1, count / 8, [&](int32_t f, int32_t b, int32_t w) {
-            forwardHalf<kAligned>(data + f, data + b, _mm_load_ps(table + w));
-        });
-        return;
-    }
-    const float* coarse = table + 2 * 1024;
-    for (int32_t c = 0; c < count / 2048; ++c) {
-        const __m128 cr = _mm_set1_ps(coarse[2 * c]), ci = _mm_set1_ps(coarse[2 * c + 1]);
-        forEachIteration<kAligned>(count, 1 + 1024 * c, 256, [&](int32_t f, int32_t b, int32_t w) {
-            forwardHalfTwoLevel<kAligned>(data + f, data + b, coarseTimesFine(cr, ci, _mm_load_ps(table + w)));
+// An iteration in two halves: bins k, k + 1 with their mirrors, then bins
+// k + 2, k + 3, each with four table floats.
+struct Split {
+    template <bool kAligned>
+    static void forward(float* data, int32_t count, const float* table) {
+        forEachSplitIteration(count, table, [&](int32_t k, const float* weights, auto coarse) {
+            for (int32_t half = 0; half < 2; ++half) {
+                float* f = data + 2 * (k + 2 * half);
+                float* b = data + 2 * (count - k - 1 - 2 * half);
+                const __m128 w = _mm_load_ps(weights + 4 * half);
+                if constexpr (kTwoLevel<decltype(coarse)>) {
+                    forwardHalfTwoLevel<kAligned>(f, b, coarseTimesFine(coarse, w));
+                } else {
+                    forwardHalf<kAligned>(f, b, w);
+                }
+            }
         });
     }
-}
-
-template <bool kAligned>
-void splitInverse(const float* src, float* dst, int32_t count, const float* table) {
-    if (count < kTwoLevelCount) {
-        forEachIteration<kAligned>(count, 1, count / 8, [&](int32_t f, int32_t b, int32_t w) {
-            inverseHalf<kAligned>(src + f, src + b, dst + f, dst + b, _mm_load_ps(table + w));
-        });
-        return;
-    }
-    const float* coarse = table + 2 * 1024;
-    for (int32_t c = 0; c < count / 2048; ++c) {
-        const __m128 cr = _mm_set1_ps(coarse[2 * c]), ci = _mm_set1_ps(coarse[2 * c + 1]);
-        forEachIteration<kAligned>(count, 1 + 1024 * c, 256, [&](int32_t f, int32_t b, int32_t w) {
-            inverseHalf<kAligned>(src + f, src + b, dst + f, dst + b, coarseTimesFine(cr, ci, _mm_load_ps(table + w)));
+    template <bool kAligned>
+    static void inverse(const float* src, float* dst, int32_t count, const float* table) {
+        forEachSplitIteration(count, table, [&](int32_t k, const float* weights, auto coarse) {
+            for (int32_t half = 0; half < 2; ++half) {
+                const int32_t f = 2 * (k + 2 * half), b = 2 * (count - k - 1 - 2 * half);
+                __m128 w = _mm_load_ps(weights + 4 * half);
+                if constexpr (kTwoLevel<decltype(coarse)>) {
+                    w = coarseTimesFine(coarse, w);
+                }
+                inverseHalf<kAligned>(src + f, src + b, dst + f, dst + b, w);
+            }
         });
     }
-}
+};
 
 } // namespace
 
-void fftRealSplitForward(float* data, int32_t count, const void* table) {
-    const float* t = static_cast<const float*>(table);
-    if ((addr(data) & 15) == 0) {
-        splitForward<true>(data, count, t);
-    } else {
-        splitForward<false>(data, count, t);
-    }
-}
+void fftRealSplitForward(float* data, int32_t count, const void* table) { splitForwardAt<Split>(data, count, table); }
 
 void fftRealSplitInverse(const float* src, float* dst, int32_t count, const void* table) {
-    const float* t = static_cast<const float*>(table);
-    if (((addr(src) | addr(dst)) & 15) == 0) {
-        splitInverse<true>(src, dst, count, t);
-    } else {
-        splitInverse<false>(src, dst, count, t);
-    }
+    splitInverseAt<Split>(src, dst, count, table);
 }
 
 } // namespace KERNEL_SET
