@@ -6,8 +6,6 @@
 // bin k), in 8-byte halves (any float alignment), and of a back pair of bins
 // m - 1, m in memory order, 16 bytes at once when aligned.
 
-#include <type_traits>
-
 #include "kernels/fft/fft_sse.h"
 #include "kernels/vector/simd.h"
 
@@ -40,13 +38,11 @@ inline void storeBack(float* p, __m128 v) {
 }
 
 // The weight of a two-level run: the coarse entry W(1024 c); one-level
-// iterations get OneLevel instead.
+// iterations get OneLevel instead, so a step overloads on the form.
 struct OneLevel {};
 struct CoarseWeight {
     float re, im;
 };
-template <class W>
-constexpr bool kTwoLevel = std::is_same<W, CoarseWeight>::value;
 
 // Iteration t of a run takes the front bins k0 = first + 4t .. k0 + 3, their
 // mirrors count - k0 - 3 .. count - k0, and the 8 table floats at table + 8t:
@@ -72,24 +68,26 @@ inline void forEachSplitIteration(int32_t count, const float* table, const Step&
 }
 
 // The forward split moves its back pairs 16 bytes at a time when data is
-// 16-byte aligned, the inverse split when src and dst both are. Split
-// provides forward<kAligned> and inverse<kAligned>.
-template <class Split>
+// 16-byte aligned, the inverse split when src and dst both are. The steps
+// (named types, no lambdas: their demangled names would read as AVX-512
+// operands to the instruction audit of unoptimised builds) are
+// Forward<kAligned>{data, count} and Inverse<kAligned>{src, dst, count}.
+template <template <bool> class Forward>
 inline void splitForwardAt(float* data, int32_t count, const void* table) {
     const float* t = static_cast<const float*>(table);
     if ((addr(data) & 15) == 0) {
-        Split::template forward<true>(data, count, t);
+        forEachSplitIteration(count, t, Forward<true>{data, count});
     } else {
-        Split::template forward<false>(data, count, t);
+        forEachSplitIteration(count, t, Forward<false>{data, count});
     }
 }
-template <class Split>
+template <template <bool> class Inverse>
 inline void splitInverseAt(const float* src, float* dst, int32_t count, const void* table) {
     const float* t = static_cast<const float*>(table);
     if (((addr(src) | addr(dst)) & 15) == 0) {
-        Split::template inverse<true>(src, dst, count, t);
+        forEachSplitIteration(count, t, Inverse<true>{src, dst, count});
     } else {
-        Split::template inverse<false>(src, dst, count, t);
+        forEachSplitIteration(count, t, Inverse<false>{src, dst, count});
     }
 }
 

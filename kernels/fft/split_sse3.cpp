@@ -98,38 +98,41 @@ inline void inverseQuad(const float* sf, const float* sb, float* df, float* db, 
                           {_mm_sub_ps(s.re, r.re), _mm_sub_ps(r.im, s.im)});
 }
 
-struct Split {
-    template <bool kAligned>
-    static void forward(float* data, int32_t count, const float* table) {
-        forEachSplitIteration(count, table, [&](int32_t k, const float* weights, auto coarse) {
-            float* f = data + 2 * k;
-            float* b = data + 2 * (count - k - 3);
-            if constexpr (kTwoLevel<decltype(coarse)>) {
-                forwardQuadTwoLevel<kAligned>(f, b, coarseTimesFine(coarse, loadWeights(weights)));
-            } else {
-                forwardQuad<kAligned>(f, b, loadWeights(weights));
-            }
-        });
+// One iteration: front bins k .. k + 3 at data + 2k, mirrors from data +
+// 2 (count - k - 3).
+template <bool kAligned>
+struct ForwardStep {
+    float* data;
+    int32_t count;
+    void operator()(int32_t k, const float* weights, OneLevel) const {
+        forwardQuad<kAligned>(data + 2 * k, data + 2 * (count - k - 3), loadWeights(weights));
     }
-    template <bool kAligned>
-    static void inverse(const float* src, float* dst, int32_t count, const float* table) {
-        forEachSplitIteration(count, table, [&](int32_t k, const float* weights, auto coarse) {
-            const int32_t f = 2 * k, b = 2 * (count - k - 3);
-            if constexpr (kTwoLevel<decltype(coarse)>) {
-                inverseQuad<kAligned>(src + f, src + b, dst + f, dst + b, coarseTimesFine(coarse, loadWeights(weights)));
-            } else {
-                inverseQuad<kAligned>(src + f, src + b, dst + f, dst + b, loadWeights(weights));
-            }
-        });
+    void operator()(int32_t k, const float* weights, CoarseWeight c) const {
+        forwardQuadTwoLevel<kAligned>(data + 2 * k, data + 2 * (count - k - 3), coarseTimesFine(c, loadWeights(weights)));
+    }
+};
+
+template <bool kAligned>
+struct InverseStep {
+    const float* src;
+    float* dst;
+    int32_t count;
+    void operator()(int32_t k, const float* weights, OneLevel) const { run(k, loadWeights(weights)); }
+    void operator()(int32_t k, const float* weights, CoarseWeight c) const {
+        run(k, coarseTimesFine(c, loadWeights(weights)));
+    }
+    void run(int32_t k, Planar w) const {
+        const int32_t f = 2 * k, b = 2 * (count - k - 3);
+        inverseQuad<kAligned>(src + f, src + b, dst + f, dst + b, w);
     }
 };
 
 } // namespace
 
-void fftRealSplitForward(float* data, int32_t count, const void* table) { splitForwardAt<Split>(data, count, table); }
+void fftRealSplitForward(float* data, int32_t count, const void* table) { splitForwardAt<ForwardStep>(data, count, table); }
 
 void fftRealSplitInverse(const float* src, float* dst, int32_t count, const void* table) {
-    splitInverseAt<Split>(src, dst, count, table);
+    splitInverseAt<InverseStep>(src, dst, count, table);
 }
 
 } // namespace KERNEL_SET

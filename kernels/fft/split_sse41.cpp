@@ -75,45 +75,54 @@ inline void inverseHalf(const float* srcFront, const float* srcBack, float* dstF
     storeBack<kAligned>(dstBack, _mm_addsub_ps(_mm_xor_ps(s, signIm()), r));
 }
 
-// An iteration in two halves: bins k, k + 1 with their mirrors, then bins
-// k + 2, k + 3, each with four table floats.
-struct Split {
-    template <bool kAligned>
-    static void forward(float* data, int32_t count, const float* table) {
-        forEachSplitIteration(count, table, [&](int32_t k, const float* weights, auto coarse) {
-            for (int32_t half = 0; half < 2; ++half) {
-                float* f = data + 2 * (k + 2 * half);
-                float* b = data + 2 * (count - k - 1 - 2 * half);
-                const __m128 w = _mm_load_ps(weights + 4 * half);
-                if constexpr (kTwoLevel<decltype(coarse)>) {
-                    forwardHalfTwoLevel<kAligned>(f, b, coarseTimesFine(coarse, w));
-                } else {
-                    forwardHalf<kAligned>(f, b, w);
-                }
-            }
-        });
+// One iteration in two halves: bins k, k + 1 with their mirrors, then bins
+// k + 2, k + 3, each half with four table floats.
+template <bool kAligned>
+struct ForwardStep {
+    float* data;
+    int32_t count;
+    void operator()(int32_t k, const float* weights, OneLevel) const {
+        for (int32_t half = 0; half < 2; ++half) {
+            forwardHalf<kAligned>(front(k, half), back(k, half), _mm_load_ps(weights + 4 * half));
+        }
     }
-    template <bool kAligned>
-    static void inverse(const float* src, float* dst, int32_t count, const float* table) {
-        forEachSplitIteration(count, table, [&](int32_t k, const float* weights, auto coarse) {
-            for (int32_t half = 0; half < 2; ++half) {
-                const int32_t f = 2 * (k + 2 * half), b = 2 * (count - k - 1 - 2 * half);
-                __m128 w = _mm_load_ps(weights + 4 * half);
-                if constexpr (kTwoLevel<decltype(coarse)>) {
-                    w = coarseTimesFine(coarse, w);
-                }
-                inverseHalf<kAligned>(src + f, src + b, dst + f, dst + b, w);
-            }
-        });
+    void operator()(int32_t k, const float* weights, CoarseWeight c) const {
+        for (int32_t half = 0; half < 2; ++half) {
+            forwardHalfTwoLevel<kAligned>(front(k, half), back(k, half),
+                                          coarseTimesFine(c, _mm_load_ps(weights + 4 * half)));
+        }
+    }
+    float* front(int32_t k, int32_t half) const { return data + 2 * (k + 2 * half); }
+    float* back(int32_t k, int32_t half) const { return data + 2 * (count - k - 1 - 2 * half); }
+};
+
+template <bool kAligned>
+struct InverseStep {
+    const float* src;
+    float* dst;
+    int32_t count;
+    void operator()(int32_t k, const float* weights, OneLevel) const {
+        for (int32_t half = 0; half < 2; ++half) {
+            run(k, half, _mm_load_ps(weights + 4 * half));
+        }
+    }
+    void operator()(int32_t k, const float* weights, CoarseWeight c) const {
+        for (int32_t half = 0; half < 2; ++half) {
+            run(k, half, coarseTimesFine(c, _mm_load_ps(weights + 4 * half)));
+        }
+    }
+    void run(int32_t k, int32_t half, __m128 w) const {
+        const int32_t f = 2 * (k + 2 * half), b = 2 * (count - k - 1 - 2 * half);
+        inverseHalf<kAligned>(src + f, src + b, dst + f, dst + b, w);
     }
 };
 
 } // namespace
 
-void fftRealSplitForward(float* data, int32_t count, const void* table) { splitForwardAt<Split>(data, count, table); }
+void fftRealSplitForward(float* data, int32_t count, const void* table) { splitForwardAt<ForwardStep>(data, count, table); }
 
 void fftRealSplitInverse(const float* src, float* dst, int32_t count, const void* table) {
-    splitInverseAt<Split>(src, dst, count, table);
+    splitInverseAt<InverseStep>(src, dst, count, table);
 }
 
 } // namespace KERNEL_SET

@@ -5,7 +5,6 @@
 // evaluates a trigonometric function except the sine table itself.
 
 #include <cmath>
-#include <cstring>
 
 #include "kernels/fft/fft_sse.h"
 #include "kernels/fft/sse_plan.h"
@@ -67,11 +66,18 @@ Weight splitWeight(const SineSource& sine, int32_t order, int64_t k, bool forwar
     return {c, -s};
 }
 
+// The weights of one split table's bins (a named type, see split_common.h).
+struct SplitWeights {
+    const SineSource& sine;
+    int32_t order;
+    bool forward;
+    Weight operator()(int64_t k) const { return splitWeight(sine, order, k, forward); }
+};
+
 // Bins 1 .. count in the set's order: pairs (2p + 2, 2p + 1) interleaved,
 // or quads (4g + 2, 4g + 1, 4g + 4, 4g + 3), four real parts then four
 // imaginary parts.
-template <class WeightOf>
-float* writeBins(float* out, int64_t count, const WeightOf& weightOf) {
+float* writeBins(float* out, int64_t count, const SplitWeights& weightOf) {
     if (kFftSplitQuadOrder) {
         for (int64_t g = 0; g < count / 4; ++g, out += 8) {
             const int64_t bins[4] = {4 * g + 2, 4 * g + 1, 4 * g + 4, 4 * g + 3};
@@ -98,9 +104,9 @@ void* buildSplit(int32_t order, const float* sineTable, int32_t resolution, void
     const int64_t n = int64_t{1} << order;
     float* out = static_cast<float*>(dst);
     if (order < kFftSplitTwoLevelOrder) {
-        out = writeBins(out, n / 4, [&](int64_t k) { return splitWeight(sine, order, k, forward); });
+        out = writeBins(out, n / 4, SplitWeights{sine, order, forward});
     } else {
-        out = writeBins(out, kSplitFineBins, [&](int64_t k) { return splitWeight(sine, order, k, false); });
+        out = writeBins(out, kSplitFineBins, SplitWeights{sine, order, false});
         for (int64_t c = 0; c < n / 4096; ++c, out += 2) {
             const Weight w = splitWeight(sine, order, kSplitFineBins * c, false);
             out[0] = w.re;
