@@ -1,8 +1,9 @@
 #pragma once
 
-// The inside of the Sse41 and Sse3 real FFT below the entry points: set-up
-// builders, the one-pass radix kernels, the real splits, and the
-// bit-reversal permutation (which the Avx set has too).
+// The Sse41 and Sse3 real FFT: the entry points (as the Avx ones, see
+// fft_kernels.h) and the routines below them: set-up builders, the one-pass
+// radix kernels, the real splits, and the bit-reversal permutation (which
+// the Avx set has too).
 //
 // Notation: a complex transform of n = 2^m points (the half-order m of a
 // real transform of order m + 1); values are interleaved (re, im) floats.
@@ -11,19 +12,17 @@
 
 #include <cstdint>
 
+#include "kernels/fft/fft_kernels.h"
 #include "kernels/vector/kernel_status.h"
 
 // Families of both SSE sets.
 //
 // fftZeroFill: -8 for a null dst (tested first), -6 for bytes < 1, else the
 //   set's zeroFill over the bytes and 0.
-// fftBuildSineTable: for order > 10 the 1 + 2^order / 4 floats sin(2 pi k /
-//   N) (k <= N/8) and cos(2 pi (N/4 - k) / N) (beyond), from the double
-//   sin and cos; returns the first 32-byte boundary after them.
 // fftBuildRadixTwiddles: the twiddle table of the one-pass kernel of 2^m
 //   points with the set's pass plan, read from the quarter-wave source
 //   `sine` of the given resolution (sine[k] = sin(2 pi k / 2^resolution),
-//   k = 0 .. 2^resolution / 4). Per pass after the first, per block of four
+//   k = 0 .. 2^resolution / 4: QuarterSineTable, or fftSineTable's). Per pass after the first, per block of four
 //   columns, per multiple q = 1 .. radix - 1: four cosines, then four
 //   negated sines. Fills 2n - 8 floats; returns dst + 8n bytes (dst itself
 //   for n <= 8).
@@ -53,7 +52,6 @@
 //   dst (dst may be src). count is a multiple of 16.
 #define SIMDKERNELS_DECLARE_SSE_FFT_FAMILIES                                                        \
     KernelStatus fftZeroFill(void* dst, int32_t bytes);                                            \
-    float* fftBuildSineTable(int32_t order, float* dst);                                           \
     void* fftBuildRadixTwiddles(int32_t halfOrder, const float* sine, int32_t resolution, void* dst); \
     void* fftBuildSplitForward(int32_t order, const float* sine, int32_t resolution, void* dst);   \
     void* fftBuildSplitInverse(int32_t order, const float* sine, int32_t resolution, void* dst);   \
@@ -79,10 +77,6 @@
 
 namespace SimdKernels {
 
-// sin(2 pi k / 1024), k = 0 .. 256: the quarter-wave source of the set-up
-// up to order 10.
-extern const float QuarterSineTable[257];
-
 // How an SSE set picks the radix of each pass after the first (the first is
 // always an untwiddled radix 4).
 enum class FftSsePlanRule : int32_t {
@@ -94,6 +88,7 @@ enum class FftSsePlanRule : int32_t {
 };
 
 namespace Sse41 {
+SIMDKERNELS_DECLARE_FFT_ENTRY_POINTS
 SIMDKERNELS_DECLARE_SSE_FFT_FAMILIES
 SIMDKERNELS_DECLARE_FFT_BIT_REVERSAL
 constexpr FftSsePlanRule kFftPlanRule = FftSsePlanRule::kRadix4First;
@@ -103,6 +98,7 @@ constexpr int32_t kFftSplitTwoLevelOrder = 21;
 } // namespace Sse41
 
 namespace Sse3 {
+SIMDKERNELS_DECLARE_FFT_ENTRY_POINTS
 SIMDKERNELS_DECLARE_SSE_FFT_FAMILIES
 SIMDKERNELS_DECLARE_FFT_BIT_REVERSAL
 constexpr FftSsePlanRule kFftPlanRule = FftSsePlanRule::kRadix8Early;

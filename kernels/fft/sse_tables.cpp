@@ -1,10 +1,8 @@
-// Set-up tables of the Sse41 and Sse3 real FFT: the run-time sine table,
-// the twiddles of the one-pass kernel (the set's plan) and the two real-split
-// tables (the set's bin order). Every cosine and sine is read from a
+// Set-up tables of the Sse41 and Sse3 real FFT: the twiddles of the
+// one-pass kernel (the set's plan), the two real-split tables (the set's bin
+// order) and the checked header clear. Every cosine and sine is read from a
 // quarter-wave source through the quadrant symmetries; nothing here
-// evaluates a trigonometric function except the sine table itself.
-
-#include <cmath>
+// evaluates a trigonometric function.
 
 #include "kernels/fft/fft_sse.h"
 #include "kernels/fft/sse_plan.h"
@@ -127,21 +125,6 @@ KernelStatus fftZeroFill(void* dst, int32_t bytes) {
     }
     zeroFill(dst, bytes);
     return kKernelOk;
-}
-
-float* fftBuildSineTable(int32_t order, float* dst) {
-    if (order <= 10) {
-        return dst;
-    }
-    const int64_t n = int64_t{1} << order;
-    const double step = 6.283185307179586 / static_cast<double>(n);
-    for (int64_t k = 0; k <= n / 8; ++k) {
-        dst[k] = static_cast<float>(std::sin(static_cast<double>(k) * step));
-    }
-    for (int64_t k = n / 8 + 1; k <= n / 4; ++k) {
-        dst[k] = static_cast<float>(std::cos(static_cast<double>(n / 4 - k) * step));
-    }
-    return align32(dst + n / 4 + 1);
 }
 
 void* fftBuildRadixTwiddles(int32_t halfOrder, const float* sineTable, int32_t resolution, void* dst) {

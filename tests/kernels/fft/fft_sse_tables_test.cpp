@@ -1,8 +1,8 @@
 // Set-up tables of the SSE sets: every stored cosine and sine is the float
-// nearest the exact value (the quarter-wave table up to order 10, the
-// double-precision run-time table above), laid out stage by stage as each
-// set's plan reads it, the split weights in each set's bin order, and the
-// builders' return values. The zero fill's statuses.
+// nearest the exact value (read from the quarter-wave table up to order 10,
+// from the double-precision run-time table above), laid out stage by stage
+// as each set's plan reads it, the split weights in each set's bin order,
+// and the builders' return values. The zero fill's statuses.
 
 #include <gtest/gtest.h>
 
@@ -40,15 +40,6 @@ protected:
     void SetUp() override { FFTTEST_REQUIRE(GetParam()); }
 };
 
-TEST(QuarterSine, NearestFloatsOfTheQuarterWave) {
-    for (int64_t k = 0; k <= 256; ++k) {
-        ASSERT_TRUE(nearestFloat(SimdKernels::QuarterSineTable[k], sinTurn(k, 1024))) << k;
-    }
-    EXPECT_EQ(SimdKernels::QuarterSineTable[0], 0.0f);
-    EXPECT_EQ(SimdKernels::QuarterSineTable[128], static_cast<float>(sqrtl(0.5L)));
-    EXPECT_EQ(SimdKernels::QuarterSineTable[256], 1.0f);
-}
-
 TEST_P(Tables, ZeroFillStatusesAndExactRange) {
     const SseFft& set = GetParam();
     alignas(32) unsigned char buf[200];
@@ -60,25 +51,6 @@ TEST_P(Tables, ZeroFillStatusesAndExactRange) {
     EXPECT_EQ(set.zeroFill(buf + 32, 136), SimdKernels::kKernelOk);
     for (size_t i = 0; i < sizeof buf; ++i) {
         ASSERT_EQ(buf[i], i >= 32 && i < 168 ? 0 : 0x5A) << i;
-    }
-}
-
-// Run-time sine table: sin(2 pi k / N) to N/8 and cos(2 pi (N/4 - k) / N)
-// beyond, the floats nearest; N/8 is sin(pi/4), N/4 is 1 (cos 0).
-TEST_P(Tables, RunTimeSineTable) {
-    const SseFft& set = GetParam();
-    for (int32_t order : {11, 12, 15, 20}) {
-        const int64_t n = int64_t{1} << order;
-        Floats v(static_cast<size_t>(n / 4 + 16));
-        std::fill(v.data(), v.data() + n / 4 + 16, -7.0f);
-        float* end = set.buildSineTable(order, v.data());
-        EXPECT_EQ(reinterpret_cast<char*>(end) - reinterpret_cast<char*>(v.data()), (4 * (n / 4 + 1) + 31) / 32 * 32);
-        for (int64_t k = 0; k <= n / 4; ++k) {
-            ASSERT_TRUE(nearestFloat(v.data()[k], sinTurn(k, n))) << "order " << order << " k " << k;
-        }
-        EXPECT_EQ(v.data()[n / 8], static_cast<float>(sqrtl(0.5L)));
-        EXPECT_EQ(v.data()[n / 4], 1.0f);
-        EXPECT_EQ(v.data()[n / 4 + 1], -7.0f);
     }
 }
 

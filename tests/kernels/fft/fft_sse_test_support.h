@@ -35,7 +35,6 @@ struct SseFft {
     int32_t maxNaturalOrder;     // largest order whose complex transform gathers
     int32_t maxBitReversedOrder; // largest order whose complex transform takes bit-reversed input
     SimdKernels::KernelStatus (*zeroFill)(void*, int32_t);
-    float* (*buildSineTable)(int32_t, float*);
     void* (*buildRadixTwiddles)(int32_t, const float*, int32_t, void*);
     void* (*buildSplitForward)(int32_t, const float*, int32_t, void*);
     void* (*buildSplitInverse)(int32_t, const float*, int32_t, void*);
@@ -56,9 +55,9 @@ inline bool hasSse2() { return true; }
 #define FFTTEST_SSE_SET(NS, QUADS, MAXNATURAL, MAXBITREVERSED, SUPPORTED)                                     \
     SseFft {                                                                                                   \
         #NS, QUADS, SimdKernels::NS::kFftSplitTwoLevelOrder, MAXNATURAL, MAXBITREVERSED,                       \
-            SimdKernels::NS::fftZeroFill, SimdKernels::NS::fftBuildSineTable,                                   \
-            SimdKernels::NS::fftBuildRadixTwiddles, SimdKernels::NS::fftBuildSplitForward,                      \
-            SimdKernels::NS::fftBuildSplitInverse, SimdKernels::NS::fftRadixForward,                            \
+            SimdKernels::NS::fftZeroFill, SimdKernels::NS::fftBuildRadixTwiddles,                               \
+            SimdKernels::NS::fftBuildSplitForward, SimdKernels::NS::fftBuildSplitInverse,                       \
+            SimdKernels::NS::fftRadixForward,                            \
             SimdKernels::NS::fftRadixInverse, SimdKernels::NS::fftRadixForwardBitReversed,                      \
             SimdKernels::NS::fftRadixInverseBitReversed, SimdKernels::NS::fftRealSplitForward,                  \
             SimdKernels::NS::fftRealSplitInverse, SUPPORTED                                                     \
@@ -155,17 +154,17 @@ inline size_t reverseBits(size_t i, int32_t b) {
     return r;
 }
 
-// The sine source fftInit would take for a real order: the quarter-wave
-// table up to order 10, else the run-time table of the set.
+// The sine source fftInit takes for a real order: the quarter-wave table up
+// to order 10, else the run-time table of the order.
 class SineSource {
 public:
-    SineSource(const SseFft& set, int32_t order) {
+    SineSource(const SseFft&, int32_t order) {
         if (order <= 10) {
             v_ = SimdKernels::QuarterSineTable;
             resolution_ = 10;
         } else {
             own_ = std::make_unique<Floats>((size_t{1} << order) / 4 + 8);
-            set.buildSineTable(order, own_->data());
+            SimdKernels::fftSineTable(order, own_->data());
             v_ = own_->data();
             resolution_ = order;
         }
