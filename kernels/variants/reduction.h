@@ -60,6 +60,15 @@ constexpr Feed feed(int8_t acc, uint8_t first = 0, uint8_t channel = 0, uint8_t 
     return Feed{acc, channel, first, count};
 }
 
+// The listed entries into the first slots of a fixed array.
+template <class T, size_t kSlots>
+constexpr void fillSlots(T (&slots)[kSlots], std::initializer_list<T> entries) {
+    size_t k = 0;
+    for (const T& e : entries) {
+        slots[k++] = e;
+    }
+}
+
 struct Piece {
     size_t elements = 0; // 0: no piece
     Feed feeds[kPlanFeeds] = {};
@@ -68,10 +77,7 @@ struct Piece {
 constexpr Piece piece(size_t elements, std::initializer_list<Feed> feeds) {
     Piece p;
     p.elements = elements;
-    int k = 0;
-    for (const Feed& f : feeds) {
-        p.feeds[k++] = f;
-    }
+    fillSlots(p.feeds, feeds);
     return p;
 }
 
@@ -105,18 +111,12 @@ struct ReductionPlan {
     }
     constexpr ReductionPlan thenCombine(std::initializer_list<Combine> c) const {
         ReductionPlan r = *this;
-        int k = 0;
-        for (const Combine& x : c) {
-            r.then[k++] = x;
-        }
+        fillSlots(r.then, c);
         return r;
     }
     constexpr ReductionPlan withTails(std::initializer_list<Piece> t) const {
         ReductionPlan r = *this;
-        int k = 0;
-        for (const Piece& x : t) {
-            r.tails[k++] = x;
-        }
+        fillSlots(r.tails, t);
         return r;
     }
     constexpr ReductionPlan withRest(Piece p) const {
@@ -126,10 +126,7 @@ struct ReductionPlan {
     }
     constexpr ReductionPlan foldedBy(std::initializer_list<Combine> c) const {
         ReductionPlan r = *this;
-        int k = 0;
-        for (const Combine& x : c) {
-            r.fold[k++] = x;
-        }
+        fillSlots(r.fold, c);
         return r;
     }
 };

@@ -18,6 +18,10 @@
 #include "kernels/variants/variants.h"
 
 namespace variantbench {
+
+// The statistics, sum and dot-product families (bench_reductions.cpp).
+void registerReductions();
+
 namespace {
 
 template <class T>
@@ -168,6 +172,7 @@ void registerAll() {
                 ->MinTime(0.05);
         }
     }
+    registerReductions();
 }
 
 } // namespace

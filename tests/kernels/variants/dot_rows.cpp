@@ -199,106 +199,78 @@ std::vector<int32_t> smallInt32s() {
     return v;
 }
 
-using ScaledInt32Fn = void (*)(const int32_t*, const int32_t*, int64_t, int32_t*, const double*);
+// Arrays of the scaled kernels as the scalars the members take.
+const int32_t* scalars(const int32_t* p) { return p; }
+const int32_t* scalars(const ComplexI32* p) { return reinterpret_cast<const int32_t*>(p); }
+const int16_t* scalars(const int16_t* p) { return p; }
 
-std::vector<ReductionCase> dotInt32ScaledCases(const Member&) {
+// A scaled family: terms(a, b, parts) adds one element's terms to its
+// kParts sums; extra counts the roundings beyond one per term and sum.
+template <class TA, class TB, size_t kParts>
+std::vector<ReductionCase> scaledCases(const std::vector<TA>& smallA, const std::vector<TB>& smallB,
+                                       const std::vector<TA>& fullA, const std::vector<TB>& fullB,
+                                       void (*terms)(const TA&, const TB&, ScaledSum*), size_t extra) {
     std::vector<ReductionCase> cases;
     for (double scale : kScales) {
-        auto call = [scale](const Member& m, const int32_t* a, const int32_t* b, int64_t n, void* out) {
-            m.as<ScaledInt32Fn>()(a, b, n, static_cast<int32_t*>(out), &scale);
+        auto call = [scale](const Member& m, const TA* a, const TB* b, int64_t n, void* out) {
+            using Fn = void (*)(decltype(scalars(a)), decltype(scalars(b)), int64_t, int32_t*, const double*);
+            m.as<Fn>()(scalars(a), scalars(b), n, static_cast<int32_t*>(out), &scale);
         };
-        auto check = [scale](const std::vector<int32_t>& a, const std::vector<int32_t>& b, const void* out) {
-            ScaledSum s;
+        auto check = [scale, terms, extra](const std::vector<TA>& a, const std::vector<TB>& b, const void* out) {
+            ScaledSum sums[kParts];
             for (size_t i = 0; i < a.size(); ++i) {
-                s.add(static_cast<long double>(a[i]) * b[i]);
+                terms(a[i], b[i], sums);
             }
-            return scaledCheck(resultOf<int32_t>(out), s.sum, s.err(a.size()), scale);
+            for (size_t k = 0; k < kParts; ++k) {
+                const std::string why =
+                    scaledCheck(resultOf<int32_t>(out, k), sums[k].sum, sums[k].err(a.size() + extra), scale);
+                if (!why.empty()) {
+                    return "part " + std::to_string(k) + ": " + why;
+                }
+            }
+            return std::string();
         };
-        cases.push_back(binaryCase<int32_t, int32_t>("small, " + scaleLabel(scale), from(smallInt32s()),
-                                                     from(smallInt32s()), call, check));
-        cases.push_back(binaryCase<int32_t, int32_t>("full range, " + scaleLabel(scale), from(int32Pool(1 << 20)),
-                                                     from(int32Pool(77)), call, check));
+        cases.push_back(binaryCase<TA, TB>("small, " + scaleLabel(scale), from(smallA), from(smallB), call, check));
+        cases.push_back(binaryCase<TA, TB>("full range, " + scaleLabel(scale), from(fullA), from(fullB), call, check));
     }
     return cases;
+}
+
+std::vector<ReductionCase> dotInt32ScaledCases(const Member&) {
+    return scaledCases<int32_t, int32_t, 1>(
+        smallInt32s(), smallInt32s(), int32Pool(1 << 20), int32Pool(77),
+        [](const int32_t& a, const int32_t& b, ScaledSum* s) { s[0].add(static_cast<long double>(a) * b); }, 0);
 }
 
 std::vector<ReductionCase> dotRealComplexInt32ScaledCases(const Member&) {
-    std::vector<ReductionCase> cases;
-    for (double scale : kScales) {
-        auto call = [scale](const Member& m, const int32_t* a, const ComplexI32* b, int64_t n, void* out) {
-            m.as<ScaledInt32Fn>()(a, reinterpret_cast<const int32_t*>(b), n, static_cast<int32_t*>(out), &scale);
-        };
-        auto check = [scale](const std::vector<int32_t>& a, const std::vector<ComplexI32>& b, const void* out) {
-            ScaledSum re, im;
-            for (size_t i = 0; i < a.size(); ++i) {
-                re.add(static_cast<long double>(a[i]) * b[i].re);
-                im.add(static_cast<long double>(a[i]) * b[i].im);
-            }
-            const std::string why = scaledCheck(resultOf<int32_t>(out, 0), re.sum, re.err(a.size()), scale);
-            return why.empty() ? scaledCheck(resultOf<int32_t>(out, 1), im.sum, im.err(a.size()), scale) : "re: " + why;
-        };
-        const std::vector<ComplexI32> small = complexOf<ComplexI32>(smallInt32s(), 5);
-        const std::vector<ComplexI32> full = complexOf<ComplexI32>(int32Pool(1 << 21), 2);
-        cases.push_back(binaryCase<int32_t, ComplexI32>("small, " + scaleLabel(scale), from(smallInt32s()), from(small),
-                                                        call, check));
-        cases.push_back(binaryCase<int32_t, ComplexI32>("full range, " + scaleLabel(scale), from(int32Pool(3)),
-                                                        from(full), call, check));
-    }
-    return cases;
+    return scaledCases<int32_t, ComplexI32, 2>(
+        smallInt32s(), complexOf<ComplexI32>(smallInt32s(), 5), int32Pool(3), complexOf<ComplexI32>(int32Pool(1 << 21), 2),
+        [](const int32_t& a, const ComplexI32& b, ScaledSum* s) {
+            s[0].add(static_cast<long double>(a) * b.re);
+            s[1].add(static_cast<long double>(a) * b.im);
+        },
+        0);
 }
 
+// Srr - Sii and Sri + Sir: one more rounding when they are not exact.
 std::vector<ReductionCase> dotComplexInt32ScaledCases(const Member&) {
-    std::vector<ReductionCase> cases;
-    for (double scale : kScales) {
-        auto call = [scale](const Member& m, const ComplexI32* a, const ComplexI32* b, int64_t n, void* out) {
-            m.as<ScaledInt32Fn>()(reinterpret_cast<const int32_t*>(a), reinterpret_cast<const int32_t*>(b), n,
-                                  static_cast<int32_t*>(out), &scale);
-        };
-        // Srr - Sii and Sri + Sir: one more rounding when they are not exact.
-        auto check = [scale](const std::vector<ComplexI32>& a, const std::vector<ComplexI32>& b, const void* out) {
-            ScaledSum re, im;
-            for (size_t i = 0; i < a.size(); ++i) {
-                const long double ar = a[i].re, ai = a[i].im, br = b[i].re, bi = b[i].im;
-                re.add(ar * br);
-                re.add(-(ai * bi));
-                im.add(ar * bi);
-                im.add(ai * br);
-            }
-            const size_t k = a.size() + 1;
-            const std::string why = scaledCheck(resultOf<int32_t>(out, 0), re.sum, re.err(k), scale);
-            return why.empty() ? scaledCheck(resultOf<int32_t>(out, 1), im.sum, im.err(k), scale) : "re: " + why;
-        };
-        const std::vector<ComplexI32> small = complexOf<ComplexI32>(smallInt32s(), 1);
-        const std::vector<ComplexI32> full = complexOf<ComplexI32>(int32Pool(1 << 22), 4);
-        cases.push_back(binaryCase<ComplexI32, ComplexI32>("small, " + scaleLabel(scale), from(small), from(small),
-                                                           call, check));
-        cases.push_back(binaryCase<ComplexI32, ComplexI32>("full range, " + scaleLabel(scale), from(full),
-                                                           from(complexOf<ComplexI32>(int32Pool(9), 3)), call, check));
-    }
-    return cases;
+    return scaledCases<ComplexI32, ComplexI32, 2>(
+        complexOf<ComplexI32>(smallInt32s(), 1), complexOf<ComplexI32>(smallInt32s(), 1),
+        complexOf<ComplexI32>(int32Pool(1 << 22), 4), complexOf<ComplexI32>(int32Pool(9), 3),
+        [](const ComplexI32& a, const ComplexI32& b, ScaledSum* s) {
+            const long double ar = a.re, ai = a.im, br = b.re, bi = b.im;
+            s[0].add(ar * br);
+            s[0].add(-(ai * bi));
+            s[1].add(ar * bi);
+            s[1].add(ai * br);
+        },
+        1);
 }
-
-using ScaledInt16Int32Fn = void (*)(const int16_t*, const int32_t*, int64_t, int32_t*, const double*);
 
 std::vector<ReductionCase> dotInt16Int32ScaledCases(const Member&) {
-    std::vector<ReductionCase> cases;
-    for (double scale : kScales) {
-        auto call = [scale](const Member& m, const int16_t* a, const int32_t* b, int64_t n, void* out) {
-            m.as<ScaledInt16Int32Fn>()(a, b, n, static_cast<int32_t*>(out), &scale);
-        };
-        auto check = [scale](const std::vector<int16_t>& a, const std::vector<int32_t>& b, const void* out) {
-            ScaledSum s;
-            for (size_t i = 0; i < a.size(); ++i) {
-                s.add(static_cast<long double>(a[i]) * b[i]);
-            }
-            return scaledCheck(resultOf<int32_t>(out), s.sum, s.err(a.size()), scale);
-        };
-        cases.push_back(binaryCase<int16_t, int32_t>("small, " + scaleLabel(scale), from(int16Pool(300)),
-                                                     from(smallInt32s()), call, check));
-        cases.push_back(binaryCase<int16_t, int32_t>("full range, " + scaleLabel(scale), from(int16Pool(30000)),
-                                                     from(int32Pool(1 << 25)), call, check));
-    }
-    return cases;
+    return scaledCases<int16_t, int32_t, 1>(
+        int16Pool(300), smallInt32s(), int16Pool(30000), int32Pool(1 << 25),
+        [](const int16_t& a, const int32_t& b, ScaledSum* s) { s[0].add(static_cast<long double>(a) * b); }, 0);
 }
 
 // ---- exact int16 dot products -----------------------------------------------------------------

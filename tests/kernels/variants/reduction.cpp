@@ -186,7 +186,7 @@ void runReduction(const ReductionLayout& layout, const Member& member, const Red
                 }
             }
         }
-        for (size_t n : layout.extraLengths) {
+        for (size_t n : c.longRuns ? layout.extraLengths : std::vector<size_t>{}) {
             for (size_t o : {0, 1, 2, 3, 8, 9, 14}) {
                 const std::vector<size_t> partners =
                     arrays > 1 ? std::vector<size_t>{o, (o + 8) % 16, (o + 2) % 16} : std::vector<size_t>{o};

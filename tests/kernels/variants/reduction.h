@@ -63,6 +63,7 @@ struct ReductionCase {
     std::function<void(const Member& m, const std::vector<const void*>& arrays, int64_t n, void* out)> call;
     // Empty when `out` is right for the inputs; else what was expected.
     std::function<std::string(const std::vector<Bytes>& in, size_t n, const void* out)> check;
+    bool longRuns = true; // also over the layout's extra lengths
 };
 
 struct ReductionLayout {

@@ -296,6 +296,22 @@ TEST(ReductionExamples, BlockedSumRoundsInFloat) {
             EXPECT_TRUE(sameBits(out[0], 16777218.0)) << name;
         }
     }
+    // The block kernel adds a tail into its first accumulator and then
+    // folds (a0 + a1) + (a2 + a3): real parts 2^24, 1, 1, 1 in the four
+    // accumulators' lane 0 and a fifth 1 as the tail give 2^24 + 2.
+    // (Combining (a0 + a2) + (a1 + a3) first and adding the tail after it
+    // would give 2^24 + 4.)
+    std::vector<ComplexF32> spread(10, ComplexF32{0, 0});
+    spread[0].re = big;
+    for (size_t k : {2, 4, 6, 8}) {
+        spread[k].re = 1;
+    }
+    const At c(0, spread);
+    for (const auto& [name, fn] : named<SumCFBlocked>("sumComplexFloatBlocked")) {
+        double out[2];
+        fn(c.as<float>(), 10, out);
+        EXPECT_TRUE(sameBits(out[0], 16777218.0)) << name << " " << describe(out[0]);
+    }
     // 4 bytes past a boundary: three floats in double, the last at an even
     // offset of its block is an imaginary part.
     const At b(4, std::vector<ComplexF32>{{1, 2}, {3, 4}});

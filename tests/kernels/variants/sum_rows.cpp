@@ -224,6 +224,7 @@ std::vector<ReductionCase> deviationInt16Cases(const Member&) {
         const std::string at = ", scale factor " + std::to_string(sf);
         cases.push_back(unaryCase<int16_t>("mixed" + at, [=](size_t n, size_t s) { return drawn(pool, n, s); }, call,
                                            exact));
+        cases.back().longRuns = sf == 0;
         if (sf == 0 || sf == -20) {
             cases.push_back(unaryCase<int16_t>("extremes" + at,
                                                [=](size_t n, size_t s) { return drawn(extremes, n, s); }, call, exact));
