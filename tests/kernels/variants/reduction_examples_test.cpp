@@ -296,21 +296,33 @@ TEST(ReductionExamples, BlockedSumRoundsInFloat) {
             EXPECT_TRUE(sameBits(out[0], 16777218.0)) << name;
         }
     }
-    // The block kernel adds a tail into its first accumulator and then
-    // folds (a0 + a1) + (a2 + a3): real parts 2^24, 1, 1, 1 in the four
-    // accumulators' lane 0 and a fifth 1 as the tail give 2^24 + 2.
-    // (Combining (a0 + a2) + (a1 + a3) first and adding the tail after it
-    // would give 2^24 + 4.)
-    std::vector<ComplexF32> spread(10, ComplexF32{0, 0});
-    spread[0].re = big;
-    for (size_t k : {2, 4, 6, 8}) {
-        spread[k].re = 1;
-    }
-    const At c(0, spread);
-    for (const auto& [name, fn] : named<SumCFBlocked>("sumComplexFloatBlocked")) {
-        double out[2];
-        fn(c.as<float>(), 10, out);
-        EXPECT_TRUE(sameBits(out[0], 16777218.0)) << name << " " << describe(out[0]);
+    // The block kernel combines its four accumulators as (a0 + a2) + (a1 +
+    // a3) after the 16-float steps and adds what is left into the combined
+    // one. Real parts at floats 0, 4, 8, 12 (lane 0 of each accumulator):
+    // 2^24, 1, 0, 1 give (2^24 + 0) + (1 + 1) = 2^24 + 2, where (a0 + a1) +
+    // (a2 + a3) would give 2^24. With 2^24, 1, 1, 1 and a fifth 1 at float
+    // 16: (2^24 + 1) + 2 = 2^24 + 2, then + 1 ties to 2^24 + 4, where adding
+    // that 1 into a0 before the combination would give 2^24 + 2.
+    struct Fixture {
+        std::vector<std::pair<size_t, float>> reals; // complex index, value
+        size_t n;
+        double expected;
+    };
+    const Fixture fixtures[] = {
+        {{{0, big}, {2, 1}, {6, 1}}, 8, 16777218.0},
+        {{{0, big}, {2, 1}, {4, 1}, {6, 1}, {8, 1}}, 10, 16777220.0},
+    };
+    for (const Fixture& f : fixtures) {
+        std::vector<ComplexF32> v(f.n, ComplexF32{0, 0});
+        for (const auto& [k, value] : f.reals) {
+            v[k].re = value;
+        }
+        const At c(0, v);
+        for (const auto& [name, fn] : named<SumCFBlocked>("sumComplexFloatBlocked")) {
+            double out[2];
+            fn(c.as<float>(), static_cast<int32_t>(f.n), out);
+            EXPECT_TRUE(sameBits(out[0], f.expected)) << name << " n " << f.n << ": " << describe(out[0]);
+        }
     }
     // 4 bytes past a boundary: three floats in double, the last at an even
     // offset of its block is an imaginary part.
