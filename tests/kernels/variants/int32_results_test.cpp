@@ -51,8 +51,8 @@ const std::vector<double> kValues = {2.5,           3.5,           -2.5,        
                                      -0.0,          2147483646.5,  2147483647.4,  2147483647.6, -2147483647.5,
                                      -2147483648.4, -2147483648.6, 1e10,          -1e10,        kNaN,
                                      kInf,          -kInf,         5e-324,        -5e-324,      1e308};
-const std::vector<int32_t> kScaleFactors = {0, 1, -1, 2, -31, 31, 1022, 1023, -1023, -1024, 5000, -5000,
-                                            INT32_MIN, INT32_MAX};
+const std::vector<int32_t> kScaleFactors = {0,    1,     -1,   2,     -31,       31,       1022, 1023,
+                                            1024, -1023, -1024, -1025, 5000, -5000, INT32_MIN, INT32_MAX};
 
 // The product with 2^-sf is exact in long double; the kernel rounds it to
 // double in the mode, which moves no result across an integer or a limit.

@@ -167,9 +167,11 @@ TEST(ReductionExamples, Deviations) {
             // sqrt(20 / 12), whatever the order (every sum is exact).
             EXPECT_TRUE(sameBits(deviation(fn, o, {1, 2, 3, 4}), 1.2909944487358056)) << name;
             EXPECT_TRUE(sameBits(deviation(fn, o, {5, 5, 5}), 0.0)) << name;
+            // Sx = 2.0999999999999996, Sxx = 0.63, Sxx n - Sx Sx = 2^-49 by
+            // the stated order: sqrt(2^-49 / 42) = 6.5033999155757535e-9.
             const double s = deviation(fn, o, std::vector<double>(7, 0.3));
-            EXPECT_GT(s, 1e-9) << name << ": the rounding of Sxx n - Sx Sx stays";
-            EXPECT_LT(s, 1e-8) << name;
+            EXPECT_TRUE(sameBits(s, 6.5033999155757535e-9)) << name << ": the rounding of Sxx n - Sx Sx stays, "
+                                                             << describe(s);
             EXPECT_TRUE(sameBits(deviation(fn, o, {1, kInf, 3}), 0.0)) << name;
             EXPECT_TRUE(sameBits(deviation(fn, o, {1, 2, kNaN}), 0.0)) << name;
         }
