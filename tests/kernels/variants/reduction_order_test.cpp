@@ -14,30 +14,11 @@
 
 #include "kernels/variants/variants.h"
 #include "tests/kernels/variants/elementwise.h"
+#include "tests/kernels/variants/placed.h"
 #include "tests/kernels/variants/values.h"
 
 namespace varianttest {
 namespace {
-
-// Bytes at `offset` past a 64-byte boundary.
-class Placed {
-public:
-    template <class T>
-    Placed(size_t offset, const std::vector<T>& values) : storage_(values.size() * sizeof(T) + 128) {
-        const uintptr_t base = reinterpret_cast<uintptr_t>(storage_.data());
-        p_ = storage_.data() + ((64 - base % 64) % 64) + offset;
-        std::memcpy(p_, values.data(), values.size() * sizeof(T));
-    }
-    template <class T>
-    const T* as() const {
-        return reinterpret_cast<const T*>(p_);
-    }
-    uintptr_t address() const { return reinterpret_cast<uintptr_t>(p_); }
-
-private:
-    std::vector<unsigned char> storage_;
-    unsigned char* p_;
-};
 
 // Signed values over about 2^-20 .. 2^20 times `scale`.
 template <class T>
@@ -343,16 +324,6 @@ void dotComplexFloatModel(const float* a, const float* b, size_t n, uintptr_t ad
 
 // ---- the comparisons ------------------------------------------------------------------------
 
-template <class Fn>
-std::vector<std::pair<std::string, Fn>> named(const char* family) {
-    std::vector<std::pair<std::string, Fn>> out;
-    for (const Member& m : membersOf(family)) {
-        out.push_back({m.qualifiedName(), m.as<Fn>()});
-    }
-    EXPECT_FALSE(out.empty()) << family;
-    return out;
-}
-
 TEST(ReductionOrders, DoubleSumsAndDeviation) {
     using Sum = void (*)(const double*, int32_t, double*);
     const auto sums = named<Sum>("sumDouble"), deviations = named<Sum>("stdDevDouble");
@@ -360,7 +331,7 @@ TEST(ReductionOrders, DoubleSumsAndDeviation) {
     for (size_t n : kLengths) {
         const std::vector<double> x = valuesFor<double>(2 * n, n, 3.0);
         for (size_t o : kOffsets) {
-            const Placed p(o, x);
+            const At p(o, x);
             const double* src = p.as<double>();
             const double sum = sumDoubleModel(x.data(), n, p.address());
             const double dev = deviationDoubleModel(x.data(), n, p.address());
@@ -401,7 +372,7 @@ TEST(ReductionOrders, DotProductsByAlignment) {
         const std::vector<float> xf = valuesFor<float>(2 * n, 3 * n + 2), yf = valuesFor<float>(2 * n, 3 * n + 3);
         for (size_t oa : kOffsets) {
             for (size_t ob : kOffsets) {
-                const Placed a(oa, xd), b(ob, yd), af(oa, xf), bf(ob, yf);
+                const At a(oa, xd), b(ob, yd), af(oa, xf), bf(ob, yf);
                 const double dot = dotDoubleModel(xd.data(), yd.data(), n, a.address(), b.address());
                 for (const auto& [name, fn] : dots) {
                     double out = 0;
