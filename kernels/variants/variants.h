@@ -189,6 +189,90 @@
     KernelStatus addComplex3(const float* a, const float* b, float* dst, int32_t n);       \
     KernelStatus subComplex3(const float* a, const float* b, float* dst, int32_t n);
 
+// ---- Reductions ----------------------------------------------------------------
+// Statistics, sums and dot products: unchecked like the kernels above (n
+// below 1 touches no memory, except where a family says otherwise), the
+// result written through the output pointer. Floating-point sums follow a
+// fixed order of partial sums that the source's alignment can choose (a
+// head element or a different step), so their last bits, and the NaN and
+// signed-zero results of the double extrema, depend on the alignment;
+// integer results are exact and never do.
+
+// Extrema, every set (one lane layout, the same results in every set).
+// Double: m stays when m > x (min: m < x), else x, so NaN and signed zeros
+// follow the positions and the alignment. Int16: signed extremum.
+#define SIMDKERNELS_DECLARE_EXTREMA                                          \
+    void maxDouble(const double* src, int64_t n, double* outMax);          \
+    void minDouble(const double* src, int64_t n, double* outMin);          \
+    void maxInt16(const int16_t* src, int64_t n, int16_t* outMax);         \
+    void minInt16(const int16_t* src, int64_t n, int16_t* outMin);
+
+// Sample standard deviations (divisor n - 1), Sse41 and Sse3 only, for
+// n >= 2 (n = 1 gives NaN, and 2147483647 for int16): d = Sxx n - Sx Sx in
+// double, 0 when not positive (an infinite or NaN element gives 0), then
+// sqrt(d / (n (n - 1))). Int16: Sx and Sxx exact in integers; the result
+// times 2^-scaleFactor (the factor from the exponent field 1023 -
+// scaleFactor limited to 0..2047: 0 from 1023 on, +infinity from -1024
+// down), at most 2147483647 (0 times infinity too), converted in the
+// caller's rounding mode.
+#define SIMDKERNELS_DECLARE_DEVIATIONS                                                     \
+    void stdDevDouble(const double* src, int32_t n, double* out);                         \
+    void stdDevInt16Scaled(const int16_t* src, int32_t n, int32_t* out, int32_t scaleFactor);
+
+// Sums and scaled conversions, Sse41 and Sse3 only. The int16 sums are
+// exact (out[0] the real, out[1] the imaginary sum). The conversions: x
+// times 2^-scaleFactor (as above), saturated to int32 (NaN, 0 times
+// infinity included, gives -2147483648), converted in the caller's rounding
+// mode; scaleComplexToInt32 converts src[0] and src[1].
+#define SIMDKERNELS_DECLARE_SUMS                                                         \
+    void sumDouble(const double* src, int32_t n, double* out);                          \
+    void sumInt16(const int16_t* src, double* out, int32_t n);                          \
+    void sumComplexInt16(const int16_t* srcComplex, double* out, int64_t n);            \
+    int32_t scaleToInt32(const double* value, int32_t scaleFactor);                     \
+    void scaleComplexToInt32(const double* src, int32_t* dst, int32_t scaleFactor);
+
+// Sums of n interleaved complex values into out[0] (real) and out[1]
+// (imaginary), Sse41 and Sse3 only: every float added in double; float sums
+// over blocks of 32768 floats added in double (2n floats counted in 64
+// bits); doubles.
+#define SIMDKERNELS_DECLARE_COMPLEX_SUMS                                                \
+    void sumComplexFloat(const float* srcComplex, int64_t n, double* out);             \
+    void sumComplexFloatBlocked(const float* srcComplex, int32_t n, double* out);      \
+    void sumComplexDouble(const double* srcComplex, int32_t n, double* out);
+
+// Dot products, Sse3 only: complex ones without conjugation, out[0] the real
+// and out[1] the imaginary part; the real operand of a real-by-complex
+// product comes first. The ...ToDouble forms widen every float (exact
+// products); dotRealComplexFloat and dotComplexFloat add in float.
+#define SIMDKERNELS_DECLARE_FLOAT_DOTS                                                                    \
+    void dotFloatToDouble(const float* a, const float* b, int64_t n, double* out);                       \
+    void dotRealComplexFloatToDouble(const float* a, const float* bComplex, int64_t n, double* out);     \
+    void dotComplexFloatToDouble(const float* aComplex, const float* bComplex, int64_t n, double* out);  \
+    void dotRealComplexFloat(const float* a, const float* bComplex, int64_t n, float* out);              \
+    void dotComplexFloat(const float* aComplex, const float* bComplex, int64_t n, float* out);           \
+    void dotDouble(const double* a, const double* b, int64_t n, double* out);                            \
+    void dotRealComplexDouble(const double* a, const double* bComplex, int64_t n, double* out);          \
+    void dotComplexDouble(const double* aComplex, const double* bComplex, int64_t n, double* out);
+
+// Integer dot products, Sse3 only. The scaled forms sum in double, multiply
+// by *scale and convert with saturation (NaN gives -2147483648), rounding
+// to nearest: when the caller's rounding control is not round to nearest
+// they set it for the call and then load the whole MXCSR value read on
+// entry again (flags raised in the call are then lost); a caller in round
+// to nearest finds MXCSR as the call left it. The int16 forms are exact for
+// n below 2^32; dotInt16ToInt64Unaligned writes 0 for n = 0.
+#define SIMDKERNELS_DECLARE_INTEGER_DOTS                                                                      \
+    void dotInt32Scaled(const int32_t* a, const int32_t* b, int64_t n, int32_t* out, const double* scale);   \
+    void dotRealComplexInt32Scaled(const int32_t* a, const int32_t* bComplex, int64_t n, int32_t* out,       \
+                                   const double* scale);                                                     \
+    void dotComplexInt32Scaled(const int32_t* aComplex, const int32_t* bComplex, int64_t n, int32_t* out,    \
+                               const double* scale);                                                         \
+    void dotInt16Int32Scaled(const int16_t* a, const int32_t* b, int64_t n, int32_t* out, const double* scale); \
+    void dotInt16ToInt64(const int16_t* a, const int16_t* b, int64_t n, int64_t* out);                      \
+    void dotRealComplexInt16ToInt64(const int16_t* a, const int16_t* bComplex, int64_t n, int64_t* out);    \
+    void dotComplexInt16ToInt64(const int16_t* aComplex, const int16_t* bComplex, int64_t n, int64_t* out); \
+    void dotInt16ToInt64Unaligned(const int16_t* a, const int16_t* b, int64_t n, int64_t* out);
+
 namespace SimdKernels {
 
 namespace Avx {
@@ -199,6 +283,7 @@ SIMDKERNELS_DECLARE_TWO_SIDED_THRESHOLDS
 SIMDKERNELS_DECLARE_COMPLEX_F32_THRESHOLDS
 SIMDKERNELS_DECLARE_INTEGER_ABS_THRESHOLDS
 SIMDKERNELS_DECLARE_INTEGER_FILLS
+SIMDKERNELS_DECLARE_EXTREMA
 // 128-bit loops in the AVX encoding, no non-temporal stores.
 SIMDKERNELS_DECLARE_THREE_OPERAND_ENTRIES
 } // namespace Avx
@@ -212,6 +297,10 @@ SIMDKERNELS_DECLARE_TWO_SIDED_THRESHOLDS
 SIMDKERNELS_DECLARE_COMPLEX_F32_THRESHOLDS
 SIMDKERNELS_DECLARE_INTEGER_ABS_THRESHOLDS
 SIMDKERNELS_DECLARE_FLOAT_ABS_THRESHOLDS
+SIMDKERNELS_DECLARE_EXTREMA
+SIMDKERNELS_DECLARE_DEVIATIONS
+SIMDKERNELS_DECLARE_SUMS
+SIMDKERNELS_DECLARE_COMPLEX_SUMS
 } // namespace Sse41
 
 namespace Sse3 {
@@ -223,6 +312,12 @@ SIMDKERNELS_DECLARE_TWO_SIDED_THRESHOLDS
 SIMDKERNELS_DECLARE_COMPLEX_F32_THRESHOLDS
 SIMDKERNELS_DECLARE_INTEGER_ABS_THRESHOLDS
 SIMDKERNELS_DECLARE_FLOAT_ABS_THRESHOLDS
+SIMDKERNELS_DECLARE_EXTREMA
+SIMDKERNELS_DECLARE_DEVIATIONS
+SIMDKERNELS_DECLARE_SUMS
+SIMDKERNELS_DECLARE_COMPLEX_SUMS
+SIMDKERNELS_DECLARE_FLOAT_DOTS
+SIMDKERNELS_DECLARE_INTEGER_DOTS
 // Also serve the Sse3Lea and Sse41 slots of the entry tables.
 SIMDKERNELS_DECLARE_THREE_OPERAND_ENTRIES
 // The loops behind add3 and sub3 (and Sse3Lea::sub3): single elements below

@@ -48,39 +48,58 @@ double sumDouble(const float* s, size_t n) {
     return lanesSum(_mm_add_pd(a0, a1));
 }
 
-// Single-precision partial sums in 16 lanes per block of 32768, folded to
-// two lanes ((a0 + a1) + (a2 + a3), then lanes 0 + 2 and 1 + 3) and added
-// into a 2-lane double total.
+// Single-precision partial sums of one block: four 4-lane accumulators, 16
+// per step, combined as (a0 + a2) + (a1 + a3); then 4, 2 and 1 into the
+// combined one, folded to lanes 0 + 2 (floats at even offsets) and 1 + 3
+// (odd offsets).
+template <bool kAligned>
+inline const float* blockSums(const float* b, size_t count, float* even, float* odd) {
+    auto load4 = [](const float* p) { return kAligned ? _mm_load_ps(p) : _mm_loadu_ps(p); };
+    __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+    size_t j = 0;
+    for (; j + 16 <= count; j += 16) {
+        a0 = _mm_add_ps(a0, load4(b + j));
+        a1 = _mm_add_ps(a1, load4(b + j + 4));
+        a2 = _mm_add_ps(a2, load4(b + j + 8));
+        a3 = _mm_add_ps(a3, load4(b + j + 12));
+    }
+    __m128 a = _mm_add_ps(_mm_add_ps(a0, a2), _mm_add_ps(a1, a3));
+    for (; j + 4 <= count; j += 4) {
+        a = _mm_add_ps(a, load4(b + j));
+    }
+    if (j + 2 <= count) {
+        a = _mm_add_ps(a, load2(b + j));
+        j += 2;
+    }
+    if (j < count) {
+        a = _mm_add_ss(a, load1(b + j));
+    }
+    const __m128 folded = _mm_add_ps(a, _mm_movehl_ps(a, a));
+    *even = _mm_cvtss_f32(folded);
+    *odd = _mm_cvtss_f32(_mm_shuffle_ps(folded, folded, 1));
+    return b + count;
+}
+
+// Block sums in double precision: a head of single elements in double until
+// src is 16-byte aligned, then blocks of 32768 and a last partial block
+// (possibly empty), each block's two float sums widened into a 2-lane total.
 double sumBlocked(const float* s, size_t n) {
     double head = 0.0;
     size_t i = 0;
     for (; i < n && (addr(s + i) & 15) != 0; ++i) {
         head += static_cast<double>(ld(s + i));
     }
+    const bool aligned = (addr(s + i) & 15) == 0;
     __m128d total = _mm_set_sd(head);
     do {
         const size_t count = n - i < kMeanBlock ? n - i : kMeanBlock;
-        const float* b = s + i;
-        __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
-        size_t j = 0;
-        for (; j + 16 <= count; j += 16) {
-            a0 = _mm_add_ps(a0, _mm_loadu_ps(b + j));
-            a1 = _mm_add_ps(a1, _mm_loadu_ps(b + j + 4));
-            a2 = _mm_add_ps(a2, _mm_loadu_ps(b + j + 8));
-            a3 = _mm_add_ps(a3, _mm_loadu_ps(b + j + 12));
+        float sums[2];
+        if (aligned) {
+            sumFloatBlockAligned(s + i, static_cast<int32_t>(count), sums);
+        } else {
+            sumFloatBlock(s + i, static_cast<int32_t>(count), sums);
         }
-        for (; j + 4 <= count; j += 4) {
-            a0 = _mm_add_ps(a0, _mm_loadu_ps(b + j));
-        }
-        if (j + 2 <= count) {
-            a0 = _mm_add_ps(a0, load2(b + j));
-            j += 2;
-        }
-        if (j < count) {
-            a0 = _mm_add_ss(a0, load1(b + j));
-        }
-        const __m128 a = _mm_add_ps(_mm_add_ps(a0, a1), _mm_add_ps(a2, a3));
-        total = _mm_add_pd(total, _mm_cvtps_pd(_mm_add_ps(a, _mm_movehl_ps(a, a))));
+        total = _mm_add_pd(total, widen2(sums));
         i += count;
     } while (i < n);
     return lanesSum(total);
@@ -235,6 +254,14 @@ void extremumLong(const float* s, size_t n, float* outValue, int32_t* outIndex) 
 }
 
 } // namespace
+
+const float* sumFloatBlock(const float* block, int32_t count, float sums[2]) {
+    return blockSums<false>(block, static_cast<size_t>(count), &sums[0], &sums[1]);
+}
+
+const float* sumFloatBlockAligned(const float* block, int32_t count, float sums[2]) {
+    return blockSums<true>(block, static_cast<size_t>(count), &sums[0], &sums[1]);
+}
 
 float meanKernel(const float* src, int32_t n, int32_t hint) {
     const size_t count = static_cast<size_t>(n);

@@ -18,6 +18,10 @@
 #include "kernels/variants/variants.h"
 
 namespace variantbench {
+
+// The statistics, sum and dot-product families (bench_reductions.cpp).
+void registerReductions();
+
 namespace {
 
 template <class T> T* allocate(size_t n) {
@@ -167,6 +171,7 @@ void registerAll() {
                 ->MinTime(0.05);
         }
     }
+    registerReductions();
 }
 
 } // namespace
