@@ -20,6 +20,23 @@ inline void split(__m128 lo, __m128 hi, __m128* re, __m128* im) {
     *im = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
+// The four-lane step, inlined into divComplex and exported as
+// divComplexLanes.
+inline void complexLanes(__m128 a, __m128 b, __m128 c, __m128 d, __m128* re, __m128* im, int32_t* zeroFlag) {
+    __m128 s = _mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b));
+    const __m128 u = _mm_add_ps(_mm_mul_ps(a, c), _mm_mul_ps(b, d));
+    const __m128 v = _mm_sub_ps(_mm_mul_ps(a, d), _mm_mul_ps(b, c));
+    const __m128 zero = _mm_cmpeq_ps(s, _mm_setzero_ps());
+    const int marked = _mm_movemask_ps(zero);
+    if (marked != 0) {
+        *zeroFlag |= marked;
+        s = selectBits(zero, _mm_set1_ps(2.0f), s);
+    }
+    const __m128 w = _mm_or_ps(reciprocalNewton(s), zero); // all ones: NaN in marked lanes
+    *re = _mm_mul_ps(u, w);
+    *im = _mm_mul_ps(v, w);
+}
+
 // Groups of four elements after one head element when dst has bit 3 set;
 // a pair and a single at the end. Every lane is computed on its own, so
 // the driver's repeated pieces change nothing.
@@ -33,7 +50,7 @@ struct DivComplexOp {
         __m128 a, b, c, d, re, im;
         split(asFloats(v[0]), asFloats(v[R - 1]), &a, &b);
         split(asFloats(w[0]), asFloats(w[R - 1]), &c, &d);
-        divComplexLanes(a, b, c, d, &re, &im, flag);
+        complexLanes(a, b, c, d, &re, &im, flag);
         v[0] = asBits(_mm_unpacklo_ps(re, im));
         if constexpr (R == 2) {
             v[1] = asBits(_mm_unpackhi_ps(re, im));
@@ -64,9 +81,11 @@ inline __m128d ownReciprocals(__m128d s, int32_t* flag) {
     return _mm_or_pd(_mm_div_pd(_mm_set1_pd(1.0), s), zero);
 }
 
-bool isNormal(double x) {
-    const double a = x < 0 ? -x : x;
-    return a >= loadBits64(0x0010000000000000ull) && a <= loadBits64(0x7FEFFFFFFFFFFFFFull);
+inline bool normalBoth(__m128d v) {
+    const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+    const __m128d ok = _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(loadBits64(0x0010000000000000ull))),
+                                  _mm_cmple_pd(a, _mm_set1_pd(loadBits64(0x7FEFFFFFFFFFFFFFull))));
+    return _mm_movemask_pd(ok) == 3;
 }
 
 // Pairs from element 0, then a single one. A pair whose norm product
@@ -82,10 +101,10 @@ struct DivComplexDoubleOp {
     void apply(__m128i (&v)[R], const __m128i (&w)[R]) const {
         const Products p = products(asDoubles(v[0]), asDoubles(v[R - 1]), asDoubles(w[0]), asDoubles(w[R - 1]));
         __m128d rec;
-        const double s0 = _mm_cvtsd_f64(p.s), s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(p.s, p.s));
-        if (R == 2 && isNormal(s0 * s1)) {
-            const __m128d r = _mm_div_pd(_mm_set1_pd(1.0), _mm_set1_pd(s0 * s1));
-            rec = _mm_mul_pd(_mm_shuffle_pd(p.s, p.s, 1), r);
+        const __m128d swapped = _mm_shuffle_pd(p.s, p.s, 1);
+        const __m128d product = _mm_mul_pd(p.s, swapped); // s0 s1 in both lanes
+        if (R == 2 && normalBoth(product)) {
+            rec = _mm_mul_pd(swapped, _mm_div_pd(_mm_set1_pd(1.0), product));
         } else {
             rec = ownReciprocals(p.s, flag);
         }
@@ -100,18 +119,7 @@ struct DivComplexDoubleOp {
 } // namespace
 
 void divComplexLanes(__m128 a, __m128 b, __m128 c, __m128 d, __m128* re, __m128* im, int32_t* zeroFlag) {
-    __m128 s = _mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b));
-    const __m128 u = _mm_add_ps(_mm_mul_ps(a, c), _mm_mul_ps(b, d));
-    const __m128 v = _mm_sub_ps(_mm_mul_ps(a, d), _mm_mul_ps(b, c));
-    const __m128 zero = _mm_cmpeq_ps(s, _mm_setzero_ps());
-    const int marked = _mm_movemask_ps(zero);
-    if (marked != 0) {
-        *zeroFlag |= marked;
-        s = selectBits(zero, _mm_set1_ps(2.0f), s);
-    }
-    const __m128 w = _mm_or_ps(reciprocalNewton(s), zero); // all ones: NaN in marked lanes
-    *re = _mm_mul_ps(u, w);
-    *im = _mm_mul_ps(v, w);
+    complexLanes(a, b, c, d, re, im, zeroFlag);
 }
 
 int32_t divComplex(const ComplexF32* divisor, const ComplexF32* dividend, ComplexF32* dst, int32_t n) {

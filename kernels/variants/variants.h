@@ -206,11 +206,12 @@
 //   divLanes exactly (a zero divisor gives the infinity of the dividend's
 //   sign, NaN for a zero or NaN dividend).
 // divDouble: blocks of eight after a head that aligns dst: one division per
-//   four elements when the pair products A, B and P of the divisors are all
-//   normal, each quotient's pattern then + 2 with its two low bits cleared
-//   (within 9 ulp; DBL_MAX / 1 becomes +inf); every other element (also a
-//   zero divisor in a block with an infinite product) is divided exactly
-//   with the zero rule (+-inf by the dividend's sign, NaN for 0 or NaN).
+//   four elements when the divisors, their pair products A and B and
+//   P = A B all lie in 2^-1022 .. 2^1022 (normal with normal reciprocals),
+//   each quotient's pattern then + 2 with its two low bits cleared (within
+//   9 ulp; DBL_MAX / 1 becomes +inf); every other element (also a zero
+//   divisor in a block with an infinite product) is divided exactly with
+//   the zero rule (+-inf by the dividend's sign, NaN for 0 or NaN).
 // divComplex: w = (2 - s r) r for s = |divisor|^2 through divComplexLanes;
 //   s == 0 (tiny divisors included) gives NaN parts. divComplexLanes: four
 //   lanes, split parts in and out, ORs a nonzero value into *zeroFlag.
@@ -258,7 +259,9 @@
 //   estimate (within 2 ulp), everything else the exact root; the invalid
 //   flag is left as found.
 // sqrtComplex, sqrtComplexDouble: the principal root by half-arguments;
-//   0 + 0i gives 0 + 0i. A sum of squares below the smallest normal from
+//   0 + 0i gives 0 + 0i. The double kernel shares one division between two
+//   elements while the product of their roots P is normal (a NaN or
+//   infinite neighbour does not spoil an element). A sum of squares below the smallest normal from
 //   non-zero parts is redone from the parts in double (float kernel) or
 //   after a power-of-two rescaling (double kernel). The float members differ
 //   in grouping and in how they read -0 (Sse41 and the double kernel: -0 is
