@@ -47,6 +47,18 @@ inline void walkBlocks(size_t n, size_t h, const Head& head, const Block& block,
     }
 }
 
+// Kernel::single(i) for the head elements and the rest, Kernel::block(i)
+// for whole blocks.
+template <size_t kBlock, class Kernel>
+inline void blocksBetweenSingles(const Kernel& k, size_t n, size_t head) {
+    const auto singles = [&k](size_t i, size_t count) {
+        for (size_t e = i; e < i + count; ++e) {
+            k.single(e);
+        }
+    };
+    walkBlocks<kBlock>(n, head, singles, [&k](size_t i) { k.block(i); }, singles);
+}
+
 enum class Fill { kZeros, kCopies };
 
 // block(a, b, d) over count < kBlock staged elements of sizes kA, kB (0: no

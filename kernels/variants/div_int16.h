@@ -22,19 +22,12 @@ inline int16_t int16ZeroDivisor(int16_t x) {
 }
 
 // q = (x F) / d with one rounded double division, F = 2^-sf, clamped and
-// rounded; a zero divisor stands in as the smallest normal double, so a
-// non-zero dividend saturates by its sign and a zero one gives 0.
+// rounded (zero divisors saturate by the dividend's sign).
 struct DivInt16DoubleOp {
     static constexpr Shape kShape = Shape::of(2, 8);
     static constexpr int kSources = 2;
     __m128d f;
     int32_t* flag;
-
-    __m128d quotient(__m128d d, __m128d x) const {
-        const __m128d zero = _mm_cmpeq_pd(d, _mm_setzero_pd());
-        d = _mm_or_pd(d, _mm_and_pd(zero, _mm_set1_pd(loadBits64(0x0010000000000000ull))));
-        return _mm_div_pd(_mm_mul_pd(x, f), d);
-    }
 
     template <int R>
     void apply(__m128i (&v)[R], const __m128i (&w)[R]) const {
@@ -46,8 +39,8 @@ struct DivInt16DoubleOp {
         const __m128i x[2] = {lowI16(w[0]), highI16(w[0])};
         __m128i q[2];
         for (int k = 0; k < 2; ++k) {
-            q[k] = roundClamped(quotient(lowF64(d[k]), lowF64(x[k])), quotient(highF64(d[k]), highF64(x[k])),
-                                -32768.0, 32767.0);
+            q[k] = roundClamped(scaledQuotient(lowF64(d[k]), lowF64(x[k]), f),
+                                scaledQuotient(highF64(d[k]), highF64(x[k]), f), -32768.0, 32767.0);
         }
         v[0] = packI16(q[0], q[1]);
     }

@@ -83,13 +83,8 @@ int32_t divInt16Scaled(const int16_t* divisor, const int16_t* dividend, int16_t*
         return flag;
     }
     const DivInt16Shifted k(divisor, dividend, dst, scaleFactor, &flag);
-    const auto singles = [&k](size_t i, size_t count) {
-        for (size_t e = i; e < i + count; ++e) {
-            k.single(e);
-        }
-    };
     const size_t count = static_cast<size_t>(n);
-    walkBlocks<8>(count, headElements(dst, 2, 16, count), singles, [&k](size_t i) { k.block(i); }, singles);
+    blocksBetweenSingles<8>(k, count, headElements(dst, 2, 16, count));
     return flag;
 }
 

@@ -22,19 +22,13 @@ inline int16_t int16ZeroDivisor(int32_t x) { return static_cast<int16_t>(x > 0 ?
 
 // ---- int32 / int32 -----------------------------------------------------------------
 
-// q = (x F) / d, one rounded division per element; a zero divisor stands in
-// as the smallest normal double (x F / it saturates, 0 stays 0).
+// q = (x F) / d, one rounded division per element (zero divisors saturate
+// by the dividend's sign).
 struct DivInt32Op {
     static constexpr Shape kShape = Shape::of(4, 4);
     static constexpr int kSources = 2;
     __m128d f;
     int32_t* flag;
-
-    __m128d quotient(__m128d d, __m128d x) const {
-        const __m128d zero = _mm_cmpeq_pd(d, _mm_setzero_pd());
-        d = _mm_or_pd(d, _mm_and_pd(zero, _mm_set1_pd(loadBits64(0x0010000000000000ull))));
-        return _mm_div_pd(_mm_mul_pd(x, f), d);
-    }
 
     template <int R>
     void apply(__m128i (&v)[R], const __m128i (&w)[R]) const {
@@ -42,8 +36,8 @@ struct DivInt32Op {
         if (anyLane(zeroLanes32(v[0]))) {
             *flag = 1;
         }
-        v[0] = roundClamped(quotient(lowF64(v[0]), lowF64(w[0])), quotient(highF64(v[0]), highF64(w[0])),
-                            -2147483648.0, 2147483647.0);
+        v[0] = roundClamped(scaledQuotient(lowF64(v[0]), lowF64(w[0]), f),
+                            scaledQuotient(highF64(v[0]), highF64(w[0]), f), -2147483648.0, 2147483647.0);
     }
 };
 
@@ -154,16 +148,6 @@ private:
     double f_;
     int32_t* flag_;
 };
-
-template <size_t kBlock, class Kernel>
-void blocksBetweenSingles(const Kernel& k, size_t n, size_t head) {
-    const auto singles = [&k](size_t i, size_t count) {
-        for (size_t e = i; e < i + count; ++e) {
-            k.single(e);
-        }
-    };
-    walkBlocks<kBlock>(n, head, singles, [&k](size_t i) { k.block(i); }, singles);
-}
 
 } // namespace
 

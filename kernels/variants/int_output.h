@@ -88,6 +88,17 @@ inline __m128d snapBits(__m128d q, int64_t k) {
     return _mm_castsi128_pd(_mm_andnot_si128(_mm_set1_epi64x(3), b));
 }
 
+// ---- double quotients of the integer divisions ----------------------------------
+
+// (x f) / d with one rounded division; a zero divisor stands in as the
+// smallest normal double, so a non-zero x saturates by its sign once
+// clamped and a zero x gives 0.
+inline __m128d scaledQuotient(__m128d d, __m128d x, __m128d f) {
+    const __m128d zero = _mm_cmpeq_pd(d, _mm_setzero_pd());
+    d = _mm_or_pd(d, _mm_and_pd(zero, _mm_set1_pd(loadBits64(0x0010000000000000ull))));
+    return _mm_div_pd(_mm_mul_pd(x, f), d);
+}
+
 // ---- flags and masks ------------------------------------------------------------
 
 // Lanes (32-bit) equal to zero, and whether any is.

@@ -91,29 +91,11 @@ inline __m128i roundedParts(const __m128d (&re)[2], const __m128d (&im)[2]) {
 
 inline __m128d negatedWhere(__m128d v, __m128d mask) { return _mm_xor_pd(v, _mm_and_pd(mask, _mm_set1_pd(-0.0))); }
 
-// sqrt((M + x) c) and sqrt((M - x) c), the second with y's sign.
+// kQuotient false: sqrt((M + x) c) and sqrt((M - x) c). True: P =
+// sqrt((M + |x|) c), Q = |y| c / P (divisor c when P is 0); x >= 0 gives
+// P + Qi, x < 0 Q + Pi. The imaginary part takes y's sign either way.
+template <bool kQuotient>
 struct SqrtComplexInt16ScaledOp {
-    static constexpr Shape kShape = Shape::of(4, 4).noHead().singleTail();
-    static constexpr int kSources = 1;
-    __m128d c;
-
-    template <int R>
-    void apply(__m128i (&v)[R]) const {
-        static_assert(R == 1, "one register per block");
-        const ComplexHalves h = complexHalves(v[0]);
-        __m128d re[2], im[2];
-        for (int k = 0; k < 2; ++k) {
-            re[k] = _mm_sqrt_pd(_mm_mul_pd(_mm_add_pd(h.m[k], h.x[k]), c));
-            im[k] = negatedWhere(_mm_sqrt_pd(_mm_mul_pd(_mm_sub_pd(h.m[k], h.x[k]), c)),
-                                 _mm_cmplt_pd(h.y[k], _mm_setzero_pd()));
-        }
-        v[0] = roundedParts(re, im);
-    }
-};
-
-// P = sqrt((M + |x|) c), Q = |y| c / P (divisor c when P is 0); x >= 0 gives
-// P + Qi, x < 0 Q + Pi; y's sign on the imaginary part.
-struct SqrtComplexInt16ScaledQuotientOp {
     static constexpr Shape kShape = Shape::of(4, 4).noHead().singleTail();
     static constexpr int kSources = 1;
     __m128d c;
@@ -125,12 +107,19 @@ struct SqrtComplexInt16ScaledQuotientOp {
         const __m128d sign = _mm_set1_pd(-0.0);
         __m128d re[2], im[2];
         for (int k = 0; k < 2; ++k) {
-            const __m128d p = _mm_sqrt_pd(_mm_mul_pd(_mm_add_pd(h.m[k], _mm_andnot_pd(sign, h.x[k])), c));
-            const __m128d divisor = selectBits(_mm_cmpeq_pd(p, _mm_setzero_pd()), c, p);
-            const __m128d q = _mm_div_pd(_mm_mul_pd(_mm_andnot_pd(sign, h.y[k]), c), divisor);
-            const __m128d xNegative = _mm_cmplt_pd(h.x[k], _mm_setzero_pd());
-            re[k] = selectBits(xNegative, q, p);
-            im[k] = negatedWhere(selectBits(xNegative, p, q), _mm_cmplt_pd(h.y[k], _mm_setzero_pd()));
+            __m128d imMagnitude;
+            if constexpr (kQuotient) {
+                const __m128d p = _mm_sqrt_pd(_mm_mul_pd(_mm_add_pd(h.m[k], _mm_andnot_pd(sign, h.x[k])), c));
+                const __m128d divisor = selectBits(_mm_cmpeq_pd(p, _mm_setzero_pd()), c, p);
+                const __m128d q = _mm_div_pd(_mm_mul_pd(_mm_andnot_pd(sign, h.y[k]), c), divisor);
+                const __m128d xNegative = _mm_cmplt_pd(h.x[k], _mm_setzero_pd());
+                re[k] = selectBits(xNegative, q, p);
+                imMagnitude = selectBits(xNegative, p, q);
+            } else {
+                re[k] = _mm_sqrt_pd(_mm_mul_pd(_mm_add_pd(h.m[k], h.x[k]), c));
+                imMagnitude = _mm_sqrt_pd(_mm_mul_pd(_mm_sub_pd(h.m[k], h.x[k]), c));
+            }
+            im[k] = negatedWhere(imMagnitude, _mm_cmplt_pd(h.y[k], _mm_setzero_pd()));
         }
         v[0] = roundedParts(re, im);
     }
@@ -143,11 +132,11 @@ void sqrtComplexInt16(const ComplexI16* src, ComplexI16* dst, int32_t n) {
 }
 
 void sqrtComplexInt16Scaled(const ComplexI16* src, ComplexI16* dst, int32_t n, int32_t scaleFactor) {
-    mapElements(SqrtComplexInt16ScaledOp{_mm_set1_pd(rootScale(scaleFactor))}, src, dst, n);
+    mapElements(SqrtComplexInt16ScaledOp<false>{_mm_set1_pd(rootScale(scaleFactor))}, src, dst, n);
 }
 
 void sqrtComplexInt16ScaledQuotient(const ComplexI16* src, ComplexI16* dst, int32_t n, int32_t scaleFactor) {
-    mapElements(SqrtComplexInt16ScaledQuotientOp{_mm_set1_pd(rootScale(scaleFactor))}, src, dst, n);
+    mapElements(SqrtComplexInt16ScaledOp<true>{_mm_set1_pd(rootScale(scaleFactor))}, src, dst, n);
 }
 
 } // namespace KERNEL_SET

@@ -94,7 +94,9 @@ struct SqrtInt16Op {
     }
 };
 
-RootRow int16Row(int32_t sf) {
+// The row of a scale factor; `wide`: the uint16 rows -8..-15 that fold
+// the scaling into the refinement.
+RootRow rowOf(int32_t sf, bool wide) {
     if (sf >= 9) {
         return RootRow::kZero;
     }
@@ -104,7 +106,10 @@ RootRow int16Row(int32_t sf) {
     if (sf >= 1) {
         return RootRow::kHalvedTieEven;
     }
-    return sf >= -2 ? RootRow::kPlain : RootRow::kRefined;
+    if (sf >= -2) {
+        return RootRow::kPlain;
+    }
+    return wide && sf <= -8 ? RootRow::kRefinedWide : RootRow::kRefined;
 }
 
 // ---- uint16 ------------------------------------------------------------------------
@@ -162,32 +167,16 @@ struct SqrtUint16Op {
     }
 };
 
-RootRow uint16Row(int32_t sf) {
-    if (sf >= 9) {
-        return RootRow::kZero;
-    }
-    if (sf <= -16) {
-        return RootRow::kSaturated;
-    }
-    if (sf >= 1) {
-        return RootRow::kHalvedTieEven;
-    }
-    if (sf >= -2) {
-        return RootRow::kPlain;
-    }
-    return sf >= -7 ? RootRow::kRefined : RootRow::kRefinedWide;
-}
-
 } // namespace
 
 int32_t sqrtInt16Scaled(const int16_t* src, int16_t* dst, int32_t n, int32_t scaleFactor) {
     int32_t flag = 0;
-    mapElements(SqrtInt16Op{int16Row(scaleFactor), scaleFactor, &flag}, src, dst, n);
+    mapElements(SqrtInt16Op{rowOf(scaleFactor, false), scaleFactor, &flag}, src, dst, n);
     return flag;
 }
 
 void sqrtUint16Scaled(const uint16_t* src, uint16_t* dst, int32_t n, int32_t scaleFactor) {
-    const RootRow row = uint16Row(scaleFactor);
+    const RootRow row = rowOf(scaleFactor, true);
     if (row == RootRow::kZero) {
         if (n > 0) {
             std::memset(dst, 0, static_cast<size_t>(n) * 2); // the source is not read

@@ -137,18 +137,15 @@ void loopTableLookup(const uint8_t* x, uint8_t* r, int32_t n, const uint8_t* tab
         r[i] = table[x[i]];
     }
 }
-void loopSqrtInt32ToInt16Scaled(const int32_t* x, int16_t* r, int32_t n, int32_t sf) {
+template <class T>
+void wideRoots(const T* x, int16_t* r, int32_t n, int32_t sf) {
     const double f = std::ldexp(1.0, -sf);
     for (int32_t i = 0; i < n; ++i) {
         r[i] = saturated<int16_t>(std::sqrt(static_cast<double>(x[i] > 0 ? x[i] : 0)) * f, 0, 32767);
     }
 }
-void loopSqrtInt64ToInt16Scaled(const int64_t* x, int16_t* r, int32_t n, int32_t sf) {
-    const double f = std::ldexp(1.0, -sf);
-    for (int32_t i = 0; i < n; ++i) {
-        r[i] = saturated<int16_t>(std::sqrt(static_cast<double>(x[i] > 0 ? x[i] : 0)) * f, 0, 32767);
-    }
-}
+void loopSqrtInt32ToInt16Scaled(const int32_t* x, int16_t* r, int32_t n, int32_t sf) { wideRoots(x, r, n, sf); }
+void loopSqrtInt64ToInt16Scaled(const int64_t* x, int16_t* r, int32_t n, int32_t sf) { wideRoots(x, r, n, sf); }
 void loopSqrtComplexInt16Scaled(const ComplexI16* x, ComplexI16* r, int32_t n, int32_t sf) {
     const double c = std::ldexp(0.5, -2 * sf);
     for (int32_t i = 0; i < n; ++i) {

@@ -330,18 +330,10 @@ std::string scaledQuotientCheck(size_t i, int64_t x, int64_t d, int sf, int64_t 
         return got == e ? "" : intMismatch(i, x, d, got, e, " (zero divisor)");
     }
     const Fraction f = scaledQuotient(x, d, sf);
-    const int64_t e = saturate(roundedQuotient(f.num, f.den), lo, hi);
-    if (got == e) {
+    if (rightQuotient(f.num, f.den, got, lo, hi, eitherAtTie)) {
         return "";
     }
-    if (eitherAtTie && isTie(f.num, f.den)) {
-        const Int128 down = floorQuotient(f.num, f.den);
-        const int64_t a = saturate(down, lo, hi), b = saturate(down + 1, lo, hi);
-        if (got == a || got == b) {
-            return "";
-        }
-    }
-    return intMismatch(i, x, d, got, e, ", sf " + std::to_string(sf));
+    return intMismatch(i, x, d, got, saturate(roundedQuotient(f.num, f.den), lo, hi), ", sf " + std::to_string(sf));
 }
 
 template <class D, class A, class B, class Fn>

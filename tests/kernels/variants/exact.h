@@ -17,12 +17,13 @@ using Uint128 = unsigned __int128;
 
 inline Int128 pow2(int e) { return Int128{1} << e; }
 
-// round(num / den) to nearest, ties to even; den > 0.
-inline Int128 roundedQuotient(Int128 num, Int128 den) {
+// round(num / den) to nearest, ties to even; den > 0 (Int128 or int64_t).
+template <class I>
+I roundedQuotient(I num, I den) {
     const bool negative = num < 0;
-    const Int128 a = negative ? -num : num;
-    Int128 q = a / den;
-    const Int128 twice = 2 * (a - q * den);
+    const I a = negative ? -num : num;
+    I q = a / den;
+    const I twice = 2 * (a - q * den);
     if (twice > den || (twice == den && (q & 1) != 0)) {
         ++q;
     }
@@ -30,8 +31,9 @@ inline Int128 roundedQuotient(Int128 num, Int128 den) {
 }
 
 // floor(num / den); den > 0.
-inline Int128 floorQuotient(Int128 num, Int128 den) {
-    Int128 q = num / den;
+template <class I>
+I floorQuotient(I num, I den) {
+    I q = num / den;
     if (num % den != 0 && num < 0) {
         --q;
     }
@@ -39,12 +41,31 @@ inline Int128 floorQuotient(Int128 num, Int128 den) {
 }
 
 // Whether num / den lies exactly halfway between two integers.
-inline bool isTie(Int128 num, Int128 den) {
-    const Int128 a = num < 0 ? -num : num;
+template <class I>
+bool isTie(I num, I den) {
+    const I a = num < 0 ? -num : num;
     return 2 * (a % den) == den;
 }
 
 inline int64_t saturate(Int128 v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : static_cast<int64_t>(v)); }
+
+// Whether got is round(num / den) saturated to lo..hi, or (at an exact tie
+// when `eitherAtTie`) either neighbour.
+template <class I>
+bool rightQuotient(I num, I den, int64_t got, int64_t lo, int64_t hi, bool eitherAtTie) {
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    if (got == saturate(roundedQuotient(num, den), lo, hi)) {
+        return true;
+    }
+    if (!eitherAtTie || !isTie(num, den)) {
+        return false;
+    }
+    const I down = floorQuotient(num, den);
+    return got == saturate(down, lo, hi) || got == saturate(down + 1, lo, hi);
+}
 
 // x 2^-sf / d as a fraction with a positive denominator (|sf| <= 60).
 struct Fraction {

@@ -17,35 +17,14 @@
 namespace varianttest {
 namespace {
 
-// round(num / den), ties to even, den > 0, in 64 bits.
-int64_t nearestEven(int64_t num, int64_t den) {
-    const bool negative = num < 0;
-    const int64_t a = negative ? -num : num;
-    int64_t q = a / den;
-    const int64_t twice = 2 * (a - q * den);
-    if (twice > den || (twice == den && (q & 1) != 0)) {
-        ++q;
+std::vector<Member> membersOfFamilies(std::initializer_list<const char*> families) {
+    std::vector<Member> out;
+    for (const char* f : families) {
+        for (const Member& m : membersOf(f)) {
+            out.push_back(m);
+        }
     }
-    return negative ? -q : q;
-}
-bool tie64(int64_t num, int64_t den) { return 2 * ((num < 0 ? -num : num) % den) == den; }
-
-// Whether got is the rounded saturated quotient, or a neighbour of it at a
-// tie when ties may go either way.
-bool rightQuotient(int64_t num, int64_t den, int64_t got, int64_t lo, int64_t hi, bool eitherAtTie) {
-    if (den < 0) {
-        num = -num;
-        den = -den;
-    }
-    auto sat = [&](int64_t v) { return v < lo ? lo : (v > hi ? hi : v); };
-    if (got == sat(nearestEven(num, den))) {
-        return true;
-    }
-    if (!eitherAtTie || !tie64(num, den)) {
-        return false;
-    }
-    const int64_t down = num >= 0 ? num / den : -((-num) / den) - 1;
-    return got == sat(down) || got == sat(down + 1);
+    return out;
 }
 
 // ---- uint8 division: all pairs ---------------------------------------------------------
@@ -201,15 +180,7 @@ TEST_P(AllShortRoots, EveryScaleFactor) {
     }
 }
 
-std::vector<Member> shortRootMembers() {
-    std::vector<Member> out = membersOf("sqrtInt16Scaled");
-    for (const Member& m : membersOf("sqrtUint16Scaled")) {
-        out.push_back(m);
-    }
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Members, AllShortRoots, ::testing::ValuesIn(shortRootMembers()),
+INSTANTIATE_TEST_SUITE_P(Members, AllShortRoots, ::testing::ValuesIn(membersOfFamilies({"sqrtInt16Scaled", "sqrtUint16Scaled"})),
                          [](const ::testing::TestParamInfo<Member>& info) { return info.param.label(); });
 
 // ---- int32 and int64 roots on both sides of every rounding boundary -------------------------------
@@ -278,15 +249,7 @@ TEST_P(WideRootBoundaries, BothSidesOfEachBoundary) {
     }
 }
 
-std::vector<Member> wideRootMembers() {
-    std::vector<Member> out = membersOf("sqrtInt32ToInt16Scaled");
-    for (const Member& m : membersOf("sqrtInt64ToInt16Scaled")) {
-        out.push_back(m);
-    }
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Members, WideRootBoundaries, ::testing::ValuesIn(wideRootMembers()),
+INSTANTIATE_TEST_SUITE_P(Members, WideRootBoundaries, ::testing::ValuesIn(membersOfFamilies({"sqrtInt32ToInt16Scaled", "sqrtInt64ToInt16Scaled"})),
                          [](const ::testing::TestParamInfo<Member>& info) { return info.param.label(); });
 
 } // namespace
