@@ -170,6 +170,7 @@ void sweepConstByUint16(const char* name, ConstByUint16 fn, unsigned threads) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress line by line
     const unsigned threads = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : std::thread::hardware_concurrency();
     sweepInt16Division("Sse41::divInt16Scaled", SimdKernels::Sse41::divInt16Scaled, threads);
     sweepInt16Division("Sse3::divInt16Scaled", SimdKernels::Sse3::divInt16Scaled, threads);

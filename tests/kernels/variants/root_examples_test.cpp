@@ -10,6 +10,7 @@
 
 #include "kernels/variants/variants.h"
 #include "tests/kernels/variants/elementwise.h"
+#include "tests/kernels/variants/harness.h"
 #include "tests/kernels/variants/values.h"
 
 namespace varianttest {
@@ -286,6 +287,27 @@ TEST(RootExamples, ComplexInt16) {
             }
         }
     }
+}
+
+// From scale factor 9 up every uint16 root is 0 without a read of the
+// source.
+TEST(RootExamples, Uint16LargeScaleReadsNothing) {
+    using Fn = void (*)(const uint16_t*, uint16_t*, int32_t, int32_t);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* p = mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(p, MAP_FAILED);
+    FaultCatcher catcher;
+    for (const Member& m : membersOf("sqrtUint16Scaled")) {
+        for (int32_t sf : {9, 40, INT32_MAX}) {
+            std::vector<uint16_t> dst(19, 7);
+            EXPECT_TRUE(catcher.run([&] { m.as<Fn>()(static_cast<const uint16_t*>(p), dst.data() + 1, 17, sf); }))
+                << m.qualifiedName() << " read the source at sf " << sf;
+            for (size_t i = 0; i < dst.size(); ++i) {
+                EXPECT_EQ(dst[i], i == 0 || i == 18 ? 7 : 0) << m.qualifiedName();
+            }
+        }
+    }
+    munmap(p, page);
 }
 
 TEST(RootExamples, TableLookup) {
