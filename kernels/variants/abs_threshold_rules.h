@@ -14,8 +14,7 @@ namespace {
 
 // max(x AND NOT s, L) OR (x AND s), s = bits(0 - L) XOR bits(L): the sign
 // bit for every non-zero level, nothing for +0.
-template <class T, const Shape& kS>
-struct BelowAbsFloatRule {
+template <class T, const Shape& kS> struct BelowAbsFloatRule {
     static constexpr Shape kShape = kS;
     using L = FloatLanes<T>;
     typename L::V level, sign;
@@ -29,8 +28,7 @@ struct BelowAbsFloatRule {
 };
 
 // max(min(x, L), -L), x first in both.
-template <class T, const Shape& kS>
-struct AboveAbsFloatRule {
+template <class T, const Shape& kS> struct AboveAbsFloatRule {
     static constexpr Shape kShape = kS;
     using L = FloatLanes<T>;
     typename L::V level, negLevel;

@@ -16,21 +16,17 @@ namespace KERNEL_SET {
 namespace {
 
 // m = re*re + im*im of the elements of x0 (lanes 0, 1) and x1 (lanes 2, 3).
-inline __m128 squaredMagnitudes(__m128 x0, __m128 x1) {
-    return _mm_hadd_ps(_mm_mul_ps(x0, x0), _mm_mul_ps(x1, x1));
-}
+inline __m128 squaredMagnitudes(__m128 x0, __m128 x1) { return _mm_hadd_ps(_mm_mul_ps(x0, x0), _mm_mul_ps(x1, x1)); }
 
 // Below: copied unless m < L2 (a NaN m is copied); above: copied when
 // m <= L2 (a NaN m is replaced).
-template <bool kBelow>
-struct ThresholdComplexF32Op {
+template <bool kBelow> struct ThresholdComplexF32Op {
     static constexpr Shape kShape = Shape::of(8, 4).headOneIfAny(8);
     static constexpr int kSources = 1;
     __m128 squaredLevel;
     __m128i value;
 
-    template <int R>
-    void apply(__m128i (&v)[R]) const {
+    template <int R> void apply(__m128i (&v)[R]) const {
         const __m128 x0 = asFloats(v[0]), x1 = asFloats(v[R - 1]);
         const __m128 m = squaredMagnitudes(x0, x1);
         const __m128 copy = kBelow ? _mm_cmpnlt_ps(m, squaredLevel) : _mm_cmple_ps(m, squaredLevel);
@@ -65,20 +61,18 @@ inline __m128 normalLanes(__m128 x) {
 // x = m for flagged elements and L2 for the others. A lane whose x or f is
 // not a normal float is redone from its parts in double: flagged ones
 // scaled onto |level| (NaN parts stay NaN), the others left as they are.
-template <bool kAbove, bool kInPlace>
-struct ClampMagnitudeF32Op {
+template <bool kAbove, bool kInPlace> struct ClampMagnitudeF32Op {
     static constexpr Shape kShape = kInPlace ? Shape::of(8, 4).headOneIfAny(8).skipUnchanged(Skip::kUnchanged)
                                              : Shape::of(8, 4).headOneIfAny(8).alignSource();
     static constexpr int kSources = 1;
 
     __m128 squaredLevel;
-    __m128 half; // h
+    __m128 half;      // h
     __m128 absLevel4; // |level| in every lane
     double absLevel;
     bool levelSquareUnusable; // a non-zero level whose square is not normal
 
-    template <int R>
-    void apply(__m128i (&v)[R]) const {
+    template <int R> void apply(__m128i (&v)[R]) const {
         __m128 x0 = asFloats(v[0]), x1 = asFloats(v[R - 1]);
         const __m128 m = squaredMagnitudes(x0, x1);
         __m128 flags = kAbove ? _mm_cmplt_ps(squaredLevel, m) : _mm_cmpnle_ps(squaredLevel, m);
@@ -99,7 +93,8 @@ struct ClampMagnitudeF32Op {
         }
         const __m128 x = selectBits(flags, m, squaredLevel);
         const __m128 r = _mm_rsqrt_ps(x);
-        const __m128 f = _mm_mul_ps(_mm_mul_ps(r, half), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_mul_ps(x, r), r)));
+        const __m128 f =
+            _mm_mul_ps(_mm_mul_ps(r, half), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_mul_ps(x, r), r)));
         __m128 redo = _mm_andnot_ps(_mm_and_ps(normalLanes(x), normalLanes(f)), _mm_castsi128_ps(allOnes()));
         if (levelSquareUnusable) {
             redo = _mm_or_ps(redo, flags);

@@ -25,8 +25,7 @@ struct ComplexI32 {
     int32_t im;
 };
 
-static_assert(sizeof(ComplexF32) == 8 && sizeof(ComplexF64) == 16 && sizeof(ComplexI16) == 4 &&
-                  sizeof(ComplexI32) == 8,
+static_assert(sizeof(ComplexF32) == 8 && sizeof(ComplexF64) == 16 && sizeof(ComplexI16) == 4 && sizeof(ComplexI32) == 8,
               "complex elements are two packed parts");
 
 } // namespace SimdKernels

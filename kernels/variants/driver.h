@@ -25,6 +25,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "kernels/vector/simd.h"
 
@@ -41,8 +43,7 @@ enum class Access {
     kStream,    // movntdq (stores only)
 };
 
-template <Access A>
-inline __m128i loadRegister(const char* p) {
+template <Access A> inline __m128i loadRegister(const char* p) {
     if constexpr (A == Access::kAligned) {
         return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
     } else if constexpr (A == Access::kSplit) {
@@ -52,8 +53,7 @@ inline __m128i loadRegister(const char* p) {
     }
 }
 
-template <Access A>
-inline void storeRegister(char* p, __m128i v) {
+template <Access A> inline void storeRegister(char* p, __m128i v) {
     if constexpr (A == Access::kAligned) {
         _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
     } else if constexpr (A == Access::kStream) {
@@ -64,8 +64,7 @@ inline void storeRegister(char* p, __m128i v) {
 }
 
 // kBytes (1, 2, 4, 8 or 16) bytes at p, repeated over the register.
-template <size_t kBytes>
-inline __m128i loadPiece(const char* p) {
+template <size_t kBytes> inline __m128i loadPiece(const char* p) {
     static_assert(kBytes == 1 || kBytes == 2 || kBytes == 4 || kBytes == 8 || kBytes == 16, "piece size");
     if constexpr (kBytes == 16) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -87,8 +86,7 @@ inline __m128i loadPiece(const char* p) {
 }
 
 // The low kBytes bytes of v to p.
-template <size_t kBytes>
-inline void storePiece(char* p, __m128i v) {
+template <size_t kBytes> inline void storePiece(char* p, __m128i v) {
     if constexpr (kBytes == 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
     } else if constexpr (kBytes == 8) {
@@ -101,8 +99,7 @@ inline void storePiece(char* p, __m128i v) {
 }
 
 // True when the low kBytes bytes of a and b are equal.
-template <size_t kBytes>
-inline bool sameBytes(__m128i a, __m128i b) {
+template <size_t kBytes> inline bool sameBytes(__m128i a, __m128i b) {
     constexpr int kMask = kBytes >= 16 ? 0xFFFF : (1 << kBytes) - 1;
     return (_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) & kMask) == kMask;
 }
@@ -124,7 +121,8 @@ enum class Loads {
     kAlignedUnalignedOrSplit, // 16: aligned; 8: movdqu; else lddqu
 };
 
-// When src == dst, which registers that come out unchanged are not written.
+// When src == dst, which groups of registers (a block, or a tail piece)
+// that come out unchanged are not written.
 enum class Skip {
     kNever,
     kUnchanged,              // everywhere
@@ -142,9 +140,10 @@ struct Shape {
     Loads loads = Loads::kAlignedOrUnaligned;
     bool halvingTail = true; // else single elements
     Skip skip = Skip::kNever;
-    bool lastSingleStored = false;        // a final one-element piece is written even when unchanged
-    size_t singlesBelow = 0;              // n below this: single elements only
-    bool singlesWhenMisaligned = false;   // dst not element-aligned: single elements only
+    bool skipPerRegister = false;       // skip unchanged registers one by one, not whole groups
+    bool lastSingleStored = false;      // a final one-element piece is written even when unchanged
+    size_t singlesBelow = 0;            // n below this: single elements only
+    bool singlesWhenMisaligned = false; // dst not element-aligned: single elements only
     bool singlesBelowHeadPlusBlock = false;
     size_t streamAbove = SIZE_MAX; // more blocks than this (aligned dst): non-temporal stores, then a store fence
 
@@ -158,82 +157,52 @@ struct Shape {
         return s;
     }
     constexpr Shape headWhileAny(uintptr_t bits) const {
-        Shape s = *this;
-        s.head = Head::kWhileAny;
-        s.headBits = bits;
-        return s;
+        return with(&Shape::head, Head::kWhileAny).with(&Shape::headBits, bits);
     }
     constexpr Shape headOneIfAny(uintptr_t bits) const {
-        Shape s = *this;
-        s.head = Head::kOneIfAny;
-        s.headBits = bits;
-        return s;
+        return with(&Shape::head, Head::kOneIfAny).with(&Shape::headBits, bits);
     }
     constexpr Shape headOneIf(uintptr_t bits, uintptr_t match) const {
-        Shape s = *this;
-        s.head = Head::kOneIfEq;
-        s.headBits = bits;
-        s.headMatch = match;
-        return s;
+        return with(&Shape::head, Head::kOneIfEq).with(&Shape::headBits, bits).with(&Shape::headMatch, match);
     }
-    constexpr Shape noHead() const {
-        Shape s = *this;
-        s.head = Head::kNone;
-        return s;
-    }
-    constexpr Shape alignSource() const {
-        Shape s = *this;
-        s.headOnSource = true;
-        return s;
-    }
-    constexpr Shape sourceLoads(Loads l) const {
-        Shape s = *this;
-        s.loads = l;
-        return s;
-    }
-    constexpr Shape singleTail() const {
-        Shape s = *this;
-        s.halvingTail = false;
-        return s;
-    }
+    constexpr Shape noHead() const { return with(&Shape::head, Head::kNone); }
+    constexpr Shape alignSource() const { return with(&Shape::headOnSource, true); }
+    constexpr Shape sourceLoads(Loads l) const { return with(&Shape::loads, l); }
+    constexpr Shape singleTail() const { return with(&Shape::halvingTail, false); }
     constexpr Shape skipUnchanged(Skip k, bool lastSingle = false) const {
-        Shape s = *this;
-        s.skip = k;
-        s.lastSingleStored = lastSingle;
-        return s;
+        return with(&Shape::skip, k).with(&Shape::lastSingleStored, lastSingle);
     }
-    constexpr Shape singlesUnder(size_t count) const {
+    constexpr Shape skipRegistersApart() const { return with(&Shape::skipPerRegister, true); }
+    constexpr Shape singlesUnder(size_t count) const { return with(&Shape::singlesBelow, count); }
+    constexpr Shape singlesIfMisaligned() const { return with(&Shape::singlesWhenMisaligned, true); }
+    constexpr Shape singlesUnlessHeadPlusBlock() const { return with(&Shape::singlesBelowHeadPlusBlock, true); }
+    constexpr Shape streamAboveBlocks(size_t blocks) const { return with(&Shape::streamAbove, blocks); }
+
+    // A copy with one field changed.
+    template <class M> constexpr Shape with(M Shape::*field, M value) const {
         Shape s = *this;
-        s.singlesBelow = count;
-        return s;
-    }
-    constexpr Shape singlesIfMisaligned() const {
-        Shape s = *this;
-        s.singlesWhenMisaligned = true;
-        return s;
-    }
-    constexpr Shape singlesUnlessHeadPlusBlock() const {
-        Shape s = *this;
-        s.singlesBelowHeadPlusBlock = true;
-        return s;
-    }
-    constexpr Shape streamAboveBlocks(size_t blocks) const {
-        Shape s = *this;
-        s.streamAbove = blocks;
+        s.*field = value;
         return s;
     }
 };
 
 // ---- the walk ------------------------------------------------------------------
 
+// An Op may tell from its input alone that a group would come out unchanged
+// (kTestsUnchanged and unchanged<R>(in)); otherwise the driver compares the
+// result's bytes with the input's.
+template <class Op, class = void> struct TestsUnchanged : std::false_type {};
+template <class Op>
+struct TestsUnchanged<Op, std::void_t<decltype(Op::kTestsUnchanged)>> : std::bool_constant<Op::kTestsUnchanged> {};
+template <class Op> constexpr bool opTestsUnchanged() { return TestsUnchanged<Op>::value; }
+
 // Op: static constexpr Shape kShape; static constexpr int kSources (1 or 2);
 //   template <int R> void apply(__m128i (&v)[R]) const            (one source)
 //   template <int R> void apply(__m128i (&v)[R], const __m128i (&w)[R]) const
 // v holds R registers of the first source and receives the result; w holds
 // the second source. R is the block's register count or a tail piece's.
-template <class Op>
-class ElementWalk {
-public:
+template <class Op> class ElementWalk {
+  public:
     static constexpr Shape kS = Op::kShape;
     static constexpr size_t kElem = kS.elementBytes;
     static constexpr size_t kBlockBytes = kS.blockElements * kElem;
@@ -264,7 +233,7 @@ public:
         }
     }
 
-private:
+  private:
     static size_t headElements(const char* p, size_t n) {
         size_t h = 0;
         switch (kS.head) {
@@ -301,67 +270,64 @@ private:
         return Access::kUnaligned;
     }
 
-    void pickFirst(size_t i, size_t n) {
-        switch (loadsFor(a_ + i * kElem)) {
+    // Calls f with the load variant for p as a compile-time constant.
+    template <class F> static void withLoads(const char* p, F&& f) {
+        switch (loadsFor(p)) {
         case Access::kAligned:
-            pickSecond<Access::kAligned>(i, n);
+            f(std::integral_constant<Access, Access::kAligned>{});
             break;
         case Access::kSplit:
-            pickSecond<Access::kSplit>(i, n);
+            f(std::integral_constant<Access, Access::kSplit>{});
             break;
         default:
-            pickSecond<Access::kUnaligned>(i, n);
+            f(std::integral_constant<Access, Access::kUnaligned>{});
             break;
         }
     }
 
-    template <Access LA>
-    void pickSecond(size_t i, size_t n) {
-        if constexpr (Op::kSources == 1) {
-            rest<LA, LA, Access::kAligned>(i, n, true);
-        } else {
-            switch (loadsFor(b_ + i * kElem)) {
-            case Access::kAligned:
-                rest<LA, Access::kAligned, Access::kAligned>(i, n, true);
-                break;
-            case Access::kSplit:
-                rest<LA, Access::kSplit, Access::kAligned>(i, n, true);
-                break;
-            default:
-                rest<LA, Access::kUnaligned, Access::kAligned>(i, n, true);
-                break;
+    void pickFirst(size_t i, size_t n) {
+        withLoads(a_ + i * kElem, [&](auto la) {
+            if constexpr (Op::kSources == 1) {
+                rest<la(), la(), Access::kAligned>(i, n, true);
+            } else {
+                withLoads(b_ + i * kElem, [&](auto lb) { rest<la(), lb(), Access::kAligned>(i, n, true); });
             }
-        }
+        });
     }
 
-    template <Access LA, Access LB, Access S>
-    void rest(size_t i, size_t n, bool alignedVariant) {
+    template <Access LA, Access LB, Access S> void rest(size_t i, size_t n, bool alignedVariant) {
         const size_t blocks = (n - i) / kS.blockElements;
         const bool skip = inPlace_ && (kS.skip == Skip::kUnchanged || kS.skip == Skip::kUnchangedBlocks ||
                                        (kS.skip == Skip::kUnchangedAlignedBlocks && alignedVariant));
         if constexpr (kS.streamAbove != SIZE_MAX && S == Access::kAligned) {
             if (blocks > kS.streamAbove) {
-                i = blockLoop<LA, LB, Access::kStream>(i, blocks, skip);
+                i = blockLoop<LA, LB, Access::kStream, false>(i, blocks);
                 _mm_sfence();
                 tail<LA, LB, S>(i, n);
                 return;
             }
         }
-        i = blockLoop<LA, LB, S>(i, blocks, skip);
+        if constexpr (kS.skip != Skip::kNever) {
+            if (skip) {
+                i = blockLoop<LA, LB, S, true>(i, blocks);
+                tail<LA, LB, S>(i, n);
+                return;
+            }
+        }
+        i = blockLoop<LA, LB, S, false>(i, blocks);
         tail<LA, LB, S>(i, n);
     }
 
-    template <Access LA, Access LB, Access S>
-    size_t blockLoop(size_t i, size_t blocks, bool skip) {
+    // The loop body tests nothing but, when kSkip, whether a block changed.
+    template <Access LA, Access LB, Access S, bool kSkip> size_t blockLoop(size_t i, size_t blocks) {
         for (size_t k = 0; k < blocks; ++k, i += kS.blockElements) {
-            registers<kBlockRegs, LA, LB, S>(i, skip);
+            registers<kBlockRegs, LA, LB, S>(i, kSkip);
         }
         return i;
     }
 
     // R whole registers at element i.
-    template <int R, Access LA, Access LB, Access S>
-    void registers(size_t i, bool skip) {
+    template <int R, Access LA, Access LB, Access S> void registers(size_t i, bool skip) {
         const char* pa = a_ + i * kElem;
         char* pd = d_ + i * kElem;
         __m128i v[R], in[R];
@@ -378,6 +344,26 @@ private:
             }
             op_.template apply<R>(v, w);
         }
+        if (skip && !kS.skipPerRegister) {
+            // One test for the whole group: written back whole, or not at all.
+            if constexpr (opTestsUnchanged<Op>()) {
+                if (op_.template unchanged<R>(in)) {
+                    return;
+                }
+                for (int r = 0; r < R; ++r) {
+                    storeRegister<S>(pd + 16 * r, v[r]);
+                }
+                return;
+            }
+            __m128i same = _mm_cmpeq_epi8(v[0], in[0]);
+            for (int r = 1; r < R; ++r) {
+                same = _mm_and_si128(same, _mm_cmpeq_epi8(v[r], in[r]));
+            }
+            if (_mm_movemask_epi8(same) == 0xFFFF) {
+                return;
+            }
+            skip = false;
+        }
         for (int r = 0; r < R; ++r) {
             if (!skip || !sameBytes<16>(v[r], in[r])) {
                 storeRegister<S>(pd + 16 * r, v[r]);
@@ -386,8 +372,7 @@ private:
     }
 
     // A piece of kBytes < 16 bytes at element i, repeated over one register.
-    template <size_t kBytes>
-    void piece(size_t i, bool skip) {
+    template <size_t kBytes> void piece(size_t i, bool skip) {
         const char* pa = a_ + i * kElem;
         __m128i v[1];
         const __m128i in = v[0] = loadPiece<kBytes>(pa);
@@ -406,7 +391,7 @@ private:
     void single(size_t i, bool skip) {
         if constexpr (kElem >= 16) {
             registers<static_cast<int>(kElem / 16), Access::kUnaligned, Access::kUnaligned, Access::kUnaligned>(i,
-                                                                                                            skip);
+                                                                                                                skip);
         } else {
             piece<kElem>(i, skip);
         }
@@ -419,8 +404,7 @@ private:
         }
     }
 
-    template <Access LA, Access LB, Access S>
-    void tail(size_t i, size_t n) {
+    template <Access LA, Access LB, Access S> void tail(size_t i, size_t n) {
         if constexpr (kS.halvingTail) {
             tailPieces<kS.blockElements / 2, LA, LB, S>(i, n);
         } else {
@@ -428,12 +412,10 @@ private:
         }
     }
 
-    template <size_t kElems, Access LA, Access LB, Access S>
-    void tailPieces(size_t i, size_t n) {
+    template <size_t kElems, Access LA, Access LB, Access S> void tailPieces(size_t i, size_t n) {
         if constexpr (kElems >= 1) {
             if (n - i >= kElems) {
-                const bool skip = inPlace_ && kS.skip == Skip::kUnchanged &&
-                                  !(kS.lastSingleStored && kElems == 1);
+                const bool skip = inPlace_ && kS.skip == Skip::kUnchanged && !(kS.lastSingleStored && kElems == 1);
                 constexpr size_t kBytes = kElems * kElem;
                 if constexpr (kBytes >= 16) {
                     registers<static_cast<int>(kBytes / 16), LA, LB, S>(i, skip);
@@ -464,22 +446,38 @@ inline void mapElements(const Op& op, const void* src, void* dst, int32_t n, con
 }
 
 // An Op whose arithmetic is one register at a time: Rule::kShape and
-// __m128i Rule::operator()(__m128i) const.
+// __m128i Rule::operator()(__m128i) const; a Rule that can name exactly
+// the lanes whose value it changes (__m128i changes(__m128i) const, all
+// ones there) lets in-place calls skip unchanged groups on that test alone.
+template <class Rule, class = void> struct NamesChanges : std::false_type {};
 template <class Rule>
-struct Lanewise {
+struct NamesChanges<Rule, decltype(static_cast<void>(std::declval<const Rule&>().changes(_mm_setzero_si128())))>
+    : std::true_type {};
+
+template <class Rule> struct Lanewise {
     static constexpr Shape kShape = Rule::kShape;
     static constexpr int kSources = 1;
+    static constexpr bool kTestsUnchanged = NamesChanges<Rule>::value;
     Rule rule;
-    template <int R>
-    void apply(__m128i (&v)[R]) const {
+    template <int R> void apply(__m128i (&v)[R]) const {
         for (int r = 0; r < R; ++r) {
             v[r] = rule(v[r]);
         }
     }
+    template <int R> bool unchanged(const __m128i (&v)[R]) const {
+        if constexpr (kTestsUnchanged) {
+            __m128i any = rule.changes(v[0]);
+            for (int r = 1; r < R; ++r) {
+                any = _mm_or_si128(any, rule.changes(v[r]));
+            }
+            return _mm_movemask_epi8(any) == 0;
+        } else {
+            return false;
+        }
+    }
 };
 
-template <class Rule>
-inline void mapLanes(const Rule& rule, const void* src, void* dst, int32_t n) {
+template <class Rule> inline void mapLanes(const Rule& rule, const void* src, void* dst, int32_t n) {
     mapElements(Lanewise<Rule>{rule}, src, dst, n);
 }
 

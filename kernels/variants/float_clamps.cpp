@@ -10,8 +10,7 @@ namespace KERNEL_SET {
 
 namespace {
 
-template <bool kUpper, bool kInPlace>
-struct ClampRule {
+template <bool kUpper, bool kInPlace> struct ClampRule {
     static constexpr Shape kShape =
         kInPlace ? Shape::of(4, 8) : Shape::of(4, 8).sourceLoads(Loads::kAlignedUnalignedOrSplit);
     __m128 level;
@@ -20,8 +19,7 @@ struct ClampRule {
     }
 };
 
-template <bool kInPlace>
-void clampKernel(const float* level, const float* src, float* dst, int32_t n, int32_t mode) {
+template <bool kInPlace> void clampKernel(const float* level, const float* src, float* dst, int32_t n, int32_t mode) {
     const __m128 l = _mm_set1_ps(readOnce(level));
     if (mode == 1) {
         mapLanes(ClampRule<true, kInPlace>{l}, src, dst, n);

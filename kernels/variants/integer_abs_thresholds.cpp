@@ -15,18 +15,17 @@ constexpr Shape kBelowAbsF64Shape = Shape::of(8, 4).headOneIfAny(12);
 
 // x > level gives level. In place, the last single element is always
 // written; other unchanged groups are not.
-template <bool kInPlace>
-struct ClampAboveI32Rule {
+template <bool kInPlace> struct ClampAboveI32Rule {
     static constexpr Shape kShape = kInPlace ? Shape::of(4, 8).skipUnchanged(Skip::kUnchanged, true)
                                              : Shape::of(4, 8).sourceLoads(Loads::kAlignedUnalignedOrSplit);
     __m128i level;
-    __m128i operator()(__m128i x) const { return selectBits(_mm_cmpgt_epi32(x, level), level, x); }
+    __m128i changes(__m128i x) const { return _mm_cmpgt_epi32(x, level); }
+    __m128i operator()(__m128i x) const { return selectBits(changes(x), level, x); }
 };
 
 // low = levelLow > x, high = x > levelHigh and not low. Out of place, x is
 // cleared under the masks by a saturating 16-bit subtraction.
-template <bool kInPlace>
-struct TwoSidedI32Rule {
+template <bool kInPlace> struct TwoSidedI32Rule {
     static constexpr Shape kShape = kInPlace ? Shape::of(4, 4).skipUnchanged(Skip::kUnchanged)
                                              : Shape::of(4, 8).sourceLoads(Loads::kAlignedOrSplit);
     __m128i levelLow, valueLow, levelHigh, valueHigh;
@@ -76,10 +75,7 @@ struct AboveAbsI32Rule {
     }
 };
 
-template <class Rule>
-void run(const Rule& rule, const void* src, void* dst, int32_t n) {
-    mapLanes(rule, src, dst, n);
-}
+template <class Rule> void run(const Rule& rule, const void* src, void* dst, int32_t n) { mapLanes(rule, src, dst, n); }
 
 __m128i level16(int32_t level) { return _mm_set1_epi16(static_cast<int16_t>(level)); }
 __m128i negLevel16(int32_t level) { return negateI16(level16(level)); }
@@ -94,8 +90,8 @@ void clampAboveI32(const int32_t* src, int32_t* dst, int32_t n, int32_t level) {
     const UpperHalvesCleared clean;
     run(ClampAboveI32Rule<false>{_mm_set1_epi32(level)}, src, dst, n);
 }
-void thresholdBelowAboveI32InPlace(int32_t* srcDst, int32_t n, int32_t levelLow, int32_t valueLow,
-                                   int32_t levelHigh, int32_t valueHigh) {
+void thresholdBelowAboveI32InPlace(int32_t* srcDst, int32_t n, int32_t levelLow, int32_t valueLow, int32_t levelHigh,
+                                   int32_t valueHigh) {
     const UpperHalvesCleared clean;
     run(TwoSidedI32Rule<true>{_mm_set1_epi32(levelLow), _mm_set1_epi32(valueLow), _mm_set1_epi32(levelHigh),
                               _mm_set1_epi32(valueHigh)},

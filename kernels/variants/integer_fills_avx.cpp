@@ -61,8 +61,7 @@ inline void fillSmall(char* p, uint64_t bytes, __m256 v, uint64_t pattern) {
 }
 
 // `pattern32` holds the element repeated over 32 bits.
-template <class T>
-T* fill(T value, T* dst, int32_t n, uint32_t pattern32) {
+template <class T> T* fill(T value, T* dst, int32_t n, uint32_t pattern32) {
     if (n <= 0) {
         return dst;
     }

@@ -10,16 +10,14 @@ namespace KERNEL_SET {
 
 namespace {
 
-template <bool kUpper>
-struct ClampI16Rule {
+template <bool kUpper> struct ClampI16Rule {
     static constexpr Shape kShape = Shape::of(2, 8).sourceLoads(Loads::kAlignedOrSplit);
     __m128i level;
     __m128i operator()(__m128i x) const { return kUpper ? _mm_min_epi16(x, level) : _mm_max_epi16(x, level); }
 };
 
 // x < L ? x : L and x > L ? x : L are minpd and maxpd with x first.
-template <bool kUpper, bool kInPlace>
-struct ClampF64Rule {
+template <bool kUpper, bool kInPlace> struct ClampF64Rule {
     static constexpr Shape kShape = Shape::of(8, kInPlace ? 4 : 2).headOneIf(15, 8);
     __m128d level;
     __m128i operator()(__m128i x) const {
@@ -28,12 +26,12 @@ struct ClampF64Rule {
 };
 
 // Lanes where L > x take L.
-template <bool kInPlace>
-struct ClampBelowI32Rule {
+template <bool kInPlace> struct ClampBelowI32Rule {
     static constexpr Shape kShape = kInPlace ? Shape::of(4, 8).skipUnchanged(Skip::kUnchangedBlocks)
                                              : Shape::of(4, 8).sourceLoads(Loads::kAlignedOrSplit);
     __m128i level;
-    __m128i operator()(__m128i x) const { return selectBits(_mm_cmpgt_epi32(level, x), level, x); }
+    __m128i changes(__m128i x) const { return _mm_cmpgt_epi32(level, x); }
+    __m128i operator()(__m128i x) const { return selectBits(changes(x), level, x); }
 };
 
 template <bool kInPlace>

@@ -28,12 +28,9 @@ inline int16_t scaledPart(int16_t c, double f, double bias) {
 
 // Four ComplexI16 per block. m2 and L2 are exact; upper selects m2 > L2,
 // lower m2 < L2, and a selected zero becomes (level, 0).
-template <bool kUpper>
-struct ClampMagnitudeI16Op {
-    static constexpr Shape kShape = Shape::of(4, 4)
-                                        .sourceLoads(Loads::kAlignedOrSplit)
-                                        .singleTail()
-                                        .skipUnchanged(Skip::kUnchangedAlignedBlocks);
+template <bool kUpper> struct ClampMagnitudeI16Op {
+    static constexpr Shape kShape =
+        Shape::of(4, 4).sourceLoads(Loads::kAlignedOrSplit).singleTail().skipUnchanged(Skip::kUnchangedAlignedBlocks);
     static constexpr int kSources = 1;
 
     __m128i squaredLevel;
@@ -41,8 +38,7 @@ struct ClampMagnitudeI16Op {
     double squaredLevelD;
     double bias;
 
-    template <int R>
-    void apply(__m128i (&v)[R]) const {
+    template <int R> void apply(__m128i (&v)[R]) const {
         static_assert(R == 1, "one register per block");
         __m128i x = v[0];
         const __m128i m2 = squaredMagnitudesI16(x);
@@ -73,8 +69,7 @@ struct ClampMagnitudeI16Op {
     }
 };
 
-template <bool kUpper>
-void clampMagnitudeI16(int16_t level, const ComplexI16* src, ComplexI16* dst, int32_t n) {
+template <bool kUpper> void clampMagnitudeI16(int16_t level, const ComplexI16* src, ComplexI16* dst, int32_t n) {
     const double l = level;
     const ClampMagnitudeI16Op<kUpper> op{squaredLevelI16(level),
                                          _mm_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(level))), l * l,
@@ -85,8 +80,7 @@ void clampMagnitudeI16(int16_t level, const ComplexI16* src, ComplexI16* dst, in
 // Two ComplexF64 per block; m2 by squaring and one horizontal add. Upper
 // selects L2 < m2 (a NaN m2 is copied), lower not (L2 <= m2) (a NaN m2 gives
 // NaN parts). A selected m2 = 0 gets the level as real part.
-template <bool kUpper>
-struct ClampMagnitudeF64Op {
+template <bool kUpper> struct ClampMagnitudeF64Op {
     static constexpr Shape kShape = Shape::of(16, 2).noHead().skipUnchanged(Skip::kUnchangedAlignedBlocks);
     static constexpr int kSources = 1;
 
@@ -95,8 +89,7 @@ struct ClampMagnitudeF64Op {
     double squaredLevel;
     bool levelSquareUnusable; // a non-zero level whose square is not normal
 
-    template <int R>
-    void apply(__m128i (&v)[R]) const {
+    template <int R> void apply(__m128i (&v)[R]) const {
         const __m128d e0 = asDoubles(v[0]), e1 = asDoubles(v[R - 1]);
         const __m128d m2 = _mm_hadd_pd(_mm_mul_pd(e0, e0), _mm_mul_pd(e1, e1));
         const __m128d sel = kUpper ? _mm_cmplt_pd(squaredLevelV, m2) : _mm_cmpnle_pd(squaredLevelV, m2);
@@ -139,8 +132,7 @@ struct ClampMagnitudeF64Op {
     }
 };
 
-template <bool kUpper>
-void clampMagnitudeF64(double level, const ComplexF64* src, ComplexF64* dst, int32_t n) {
+template <bool kUpper> void clampMagnitudeF64(double level, const ComplexF64* src, ComplexF64* dst, int32_t n) {
     const double l2 = level * level;
     const bool unusable = level != 0.0 && !std::isnan(level) && !std::isnormal(l2);
     mapElements(ClampMagnitudeF64Op<kUpper>{_mm_set1_pd(l2), level, l2, unusable}, src, dst, n);
@@ -157,8 +149,7 @@ void clampMagnitudeComplexI16(int16_t level, const ComplexI16* src, ComplexI16* 
     }
 }
 
-void clampMagnitudeComplexF64(const double* level, const ComplexF64* src, ComplexF64* dst, int32_t n,
-                              int32_t mode) {
+void clampMagnitudeComplexF64(const double* level, const ComplexF64* src, ComplexF64* dst, int32_t n, int32_t mode) {
     const UpperHalvesCleared clean;
     if (mode != 0) {
         clampMagnitudeF64<true>(readOnce(level), src, dst, n);

@@ -15,17 +15,12 @@ namespace KERNEL_SET {
 namespace {
 
 inline double powerOfTwo(int e) { // -1022 <= e <= 1023
-    const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
+    return loadBits64(static_cast<uint64_t>(e + 1023) << 52);
 }
 
 // The exponent of a finite non-zero x: x = m 2^e with 1 <= |m| < 2.
 inline int exponentOf(double x) {
-    uint64_t bits;
-    std::memcpy(&bits, &x, 8);
-    const int biased = static_cast<int>(bits >> 52 & 0x7FF);
+    const int biased = static_cast<int>(bitsOf64(x) >> 52 & 0x7FF);
     if (biased != 0) {
         return biased - 1023;
     }
@@ -55,13 +50,7 @@ inline double timesPowerOfTwo(double w, int e) {
     if (rest < -1074) {
         return w * powerOfTwo(-1000) * 0.0;
     }
-    double tiny;
-    if (rest >= -1022) {
-        tiny = powerOfTwo(rest);
-    } else {
-        const uint64_t bits = uint64_t{1} << (rest + 1074);
-        std::memcpy(&tiny, &bits, 8);
-    }
+    const double tiny = rest >= -1022 ? powerOfTwo(rest) : loadBits64(uint64_t{1} << (rest + 1074));
     return w * powerOfTwo(-1000) * tiny;
 }
 
@@ -75,7 +64,7 @@ inline void scaleOntoLevel(double re, double im, double level, double* outRe, do
     const double a = std::fabs(level);
     const double big = std::fabs(re) > std::fabs(im) ? re : im;
     const int k = exponentOf(big);
-    const double sr = mantissaOf(re, k) , si = mantissaOf(im, k); // may lose bits only far below the big part
+    const double sr = mantissaOf(re, k), si = mantissaOf(im, k); // may lose bits only far below the big part
     const double r = rootOf(sr * sr + si * si);                  // in [1, 2.83)
     auto part = [&](double c) {
         if (c == 0.0) {
@@ -89,7 +78,7 @@ inline void scaleOntoLevel(double re, double im, double level, double* outRe, do
         }
         const int j = exponentOf(a);
         const int e = exponentOf(c);
-        const double u = mantissaOf(a, j) / r;                      // in (0.35, 2)
+        const double u = mantissaOf(a, j) / r;                   // in (0.35, 2)
         return timesPowerOfTwo(mantissaOf(c, e) * u, e - k + j); // |c| 2^-e in [1, 2)
     };
     *outRe = part(re);

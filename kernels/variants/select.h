@@ -47,10 +47,8 @@ inline __m128d minOf(__m128d a, __m128d b) { return _mm_min_pd(a, b); }
 inline __m128d maxOf(__m128d a, __m128d b) { return _mm_max_pd(a, b); }
 
 // Packed float or double lanes by element type.
-template <class T>
-struct FloatLanes;
-template <>
-struct FloatLanes<float> {
+template <class T> struct FloatLanes;
+template <> struct FloatLanes<float> {
     using V = __m128;
     static V set(float x) { return _mm_set1_ps(x); }
     static V cast(__m128i v) { return _mm_castsi128_ps(v); }
@@ -58,8 +56,7 @@ struct FloatLanes<float> {
     static V nlt(V a, V b) { return _mm_cmpnlt_ps(a, b); }
     static V zeroMinus(V l) { return _mm_sub_ps(_mm_setzero_ps(), l); }
 };
-template <>
-struct FloatLanes<double> {
+template <> struct FloatLanes<double> {
     using V = __m128d;
     static V set(double x) { return _mm_set1_pd(x); }
     static V cast(__m128i v) { return _mm_castsi128_pd(v); }
@@ -116,8 +113,7 @@ inline double squaredMagnitudeAsDouble(int16_t re, int16_t im) {
 
 // ---- broadcasts of constants passed by pointer ---------------------------------
 
-template <class T>
-inline T readOnce(const T* p) {
+template <class T> inline T readOnce(const T* p) {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
@@ -125,9 +121,7 @@ inline T readOnce(const T* p) {
 
 // Two doubles or one ComplexF64 / two ComplexF32 / four ComplexI16 repeated
 // across a register.
-inline __m128i repeat16(const void* p) {
-    return _mm_loadu_si128(static_cast<const __m128i*>(p));
-}
+inline __m128i repeat16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline __m128i repeat8(const void* p) {
     int64_t v;
     std::memcpy(&v, p, 8);

@@ -13,12 +13,10 @@ namespace KERNEL_SET {
 namespace {
 
 // dst = a + b, or dst = b - a (the first array subtracted from the second).
-template <bool kSubtract, const Shape& kS>
-struct ThreeOperandOp {
+template <bool kSubtract, const Shape& kS> struct ThreeOperandOp {
     static constexpr Shape kShape = kS;
     static constexpr int kSources = 2;
-    template <int R>
-    void apply(__m128i (&v)[R], const __m128i (&w)[R]) const {
+    template <int R> void apply(__m128i (&v)[R], const __m128i (&w)[R]) const {
         for (int r = 0; r < R; ++r) {
             const __m128 a = asFloats(v[r]), b = asFloats(w[r]);
             v[r] = asBits(kSubtract ? _mm_sub_ps(b, a) : _mm_add_ps(a, b));
@@ -30,8 +28,7 @@ using ThreeOperandLoop = void (*)(const float* a, const float* b, float* dst, in
 using ThreeOperandEntry = KernelStatus (*)(const float* a, const float* b, float* dst, int32_t n);
 
 // a, b, dst null: -8; then n < 1: -6; else the loop and 0.
-inline KernelStatus checkedThreeOperand(ThreeOperandLoop loop, const float* a, const float* b, float* dst,
-                                        int32_t n) {
+inline KernelStatus checkedThreeOperand(ThreeOperandLoop loop, const float* a, const float* b, float* dst, int32_t n) {
     if (a == nullptr || b == nullptr || dst == nullptr) {
         return kKernelNullPointer;
     }

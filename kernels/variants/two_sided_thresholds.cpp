@@ -13,8 +13,7 @@ namespace {
 
 // Floating point: kept = (levelLow <= x) AND NOT (levelHigh < x); a NaN
 // fails the first test and takes valueLow.
-template <class T>
-struct TwoSidedFloatRule {
+template <class T> struct TwoSidedFloatRule {
     static constexpr Shape kShape = sizeof(T) == 8 ? Shape::of(8, 2).headOneIf(15, 8) : Shape::of(4, 4);
     __m128i levelLow, valueLow, levelHigh, valueHigh;
     __m128i operator()(__m128i v) const {
@@ -30,8 +29,7 @@ struct TwoSidedFloatRule {
 };
 
 // Int16: below = levelLow > x, above = x > levelHigh (signed).
-template <bool kInPlace>
-struct TwoSidedI16Rule {
+template <bool kInPlace> struct TwoSidedI16Rule {
     static constexpr Shape kShape = kInPlace ? Shape::of(2, 8) : Shape::of(2, 8).sourceLoads(Loads::kAlignedOrSplit);
     __m128i levelLow, valueLow, levelHigh, valueHigh;
     __m128i operator()(__m128i x) const {
@@ -75,13 +73,13 @@ void thresholdBelowAboveF64InPlace(double* srcDst, int32_t n, const double* leve
     const UpperHalvesCleared clean;
     twoSidedFloat(srcDst, srcDst, n, levelLow, valueLow, levelHigh, valueHigh);
 }
-void thresholdBelowAboveF64(const double* src, double* dst, int32_t n, const double* levelLow,
-                            const double* valueLow, const double* levelHigh, const double* valueHigh) {
+void thresholdBelowAboveF64(const double* src, double* dst, int32_t n, const double* levelLow, const double* valueLow,
+                            const double* levelHigh, const double* valueHigh) {
     const UpperHalvesCleared clean;
     twoSidedFloat(src, dst, n, levelLow, valueLow, levelHigh, valueHigh);
 }
-void thresholdBelowAboveI16InPlace(int16_t* srcDst, int32_t n, int16_t levelLow, int16_t valueLow,
-                                   int16_t levelHigh, int16_t valueHigh) {
+void thresholdBelowAboveI16InPlace(int16_t* srcDst, int32_t n, int16_t levelLow, int16_t valueLow, int16_t levelHigh,
+                                   int16_t valueHigh) {
     const UpperHalvesCleared clean;
     twoSidedI16<true>(srcDst, srcDst, n, levelLow, valueLow, levelHigh, valueHigh);
 }

@@ -13,8 +13,7 @@ namespace {
 
 // Below: replaced when not (level <= x), so NaN is replaced. Above: when
 // level < x, so NaN is copied.
-template <bool kBelow>
-struct ThresholdF64Rule {
+template <bool kBelow> struct ThresholdF64Rule {
     static constexpr Shape kShape = Shape::of(8, 4).headOneIf(15, 8);
     __m128d level;
     __m128d value;
@@ -25,8 +24,7 @@ struct ThresholdF64Rule {
     }
 };
 
-template <bool kBelow>
-struct ThresholdI16Rule {
+template <bool kBelow> struct ThresholdI16Rule {
     static constexpr Shape kShape = Shape::of(2, 16).sourceLoads(Loads::kAlignedUnalignedOrSplit);
     __m128i level;
     __m128i value;
@@ -37,8 +35,7 @@ struct ThresholdI16Rule {
 };
 
 // Kept when m2 >= L2 (below) or m2 <= L2 (above), exact over 0..2^31.
-template <bool kBelow>
-struct ThresholdComplexI16Rule {
+template <bool kBelow> struct ThresholdComplexI16Rule {
     static constexpr Shape kShape = Shape::of(4, 8).sourceLoads(Loads::kAlignedOrSplit);
     __m128i squaredLevel;
     __m128i value;
@@ -51,11 +48,12 @@ struct ThresholdComplexI16Rule {
 
 // Complex double: m2 of two elements by squaring and one horizontal add,
 // one packed comparison, each element replaced by its own lane's result.
+// In place only the replaced elements are written.
 // Below: m2 < L2 (NaN copied); above: not (m2 <= L2) (NaN replaced).
-template <bool kBelow, bool kInPlace>
-struct ThresholdComplexF64Op {
-    static constexpr Shape kShape = kInPlace ? Shape::of(16, 4).noHead().skipUnchanged(Skip::kUnchanged)
-                                             : Shape::of(16, 2).noHead();
+template <bool kBelow, bool kInPlace> struct ThresholdComplexF64Op {
+    static constexpr Shape kShape = kInPlace
+                                        ? Shape::of(16, 4).noHead().skipUnchanged(Skip::kUnchanged).skipRegistersApart()
+                                        : Shape::of(16, 2).noHead();
     static constexpr int kSources = 1;
     __m128d squaredLevel;
     __m128i value;
@@ -64,8 +62,7 @@ struct ThresholdComplexF64Op {
         const __m128d m2 = _mm_hadd_pd(_mm_mul_pd(e0, e0), _mm_mul_pd(e1, e1));
         return kBelow ? _mm_cmplt_pd(m2, squaredLevel) : _mm_cmpnle_pd(m2, squaredLevel);
     }
-    template <int R>
-    void apply(__m128i (&v)[R]) const {
+    template <int R> void apply(__m128i (&v)[R]) const {
         if constexpr (R == 1) {
             const __m128d e = asDoubles(v[0]);
             v[0] = selectBits(asBits(replaceMask(e, e)), value, v[0]);
@@ -81,8 +78,7 @@ struct ThresholdComplexF64Op {
 
 template <bool kBelow>
 void thresholdF64Kernel(const double* src, double* dst, int32_t n, const double* level, const double* value) {
-    mapLanes(ThresholdF64Rule<kBelow>{_mm_set1_pd(readOnce(level)), _mm_set1_pd(readOnce(value))}, src,
-             dst, n);
+    mapLanes(ThresholdF64Rule<kBelow>{_mm_set1_pd(readOnce(level)), _mm_set1_pd(readOnce(value))}, src, dst, n);
 }
 
 template <bool kBelow>

@@ -21,8 +21,7 @@
 namespace variantbench {
 namespace {
 
-template <class T>
-T* allocate(size_t n) {
+template <class T> T* allocate(size_t n) {
     return static_cast<T*>(std::aligned_alloc(64, (n * sizeof(T) + 63) / 64 * 64));
 }
 
@@ -34,7 +33,8 @@ const std::pair<const char*, FillBody> kFills[] = {
     {"memset", [](char* d, int32_t b) { std::memset(d, 0x5A, static_cast<size_t>(b)); }},
     {"fillU8", [](char* d, int32_t b) { SimdKernels::Avx::fillU8(0x5A, reinterpret_cast<uint8_t*>(d), b); }},
     {"fillI16", [](char* d, int32_t b) { SimdKernels::Avx::fillI16(0x5A5A, reinterpret_cast<int16_t*>(d), b / 2); }},
-    {"fillI32", [](char* d, int32_t b) { SimdKernels::Avx::fillI32(0x5A5A5A5A, reinterpret_cast<int32_t*>(d), b / 4); }},
+    {"fillI32",
+     [](char* d, int32_t b) { SimdKernels::Avx::fillI32(0x5A5A5A5A, reinterpret_cast<int32_t*>(d), b / 4); }},
 };
 
 void runFill(benchmark::State& state, FillBody body) {
@@ -84,14 +84,14 @@ struct SetKernels {
     KernelBody clamp, threshold, noChange;
 };
 
-#define VARIANT_BENCH_SET(NS)                                                                                  \
-    SetKernels {                                                                                               \
-        #NS, [](Arrays& a, int32_t n) { SimdKernels::NS::clampI16(250, a.i16, a.i16Out, n, 1); },               \
+#define VARIANT_BENCH_SET(NS)                                                                                          \
+    SetKernels {                                                                                                       \
+#NS, [](Arrays& a, int32_t n) { SimdKernels::NS::clampI16(250, a.i16, a.i16Out, n, 1); },               \
             [](Arrays& a, int32_t n) {                                                                         \
                 const double level = 0.5, value = -1.0;                                                        \
                 SimdKernels::NS::thresholdBelowF64(a.f64, a.f64Out, n, &level, &value);                       \
             },                                                                                                 \
-            [](Arrays& a, int32_t n) { SimdKernels::NS::clampBelowI32InPlace(a.i32, n, 50); }                  \
+            [](Arrays& a, int32_t n) { SimdKernels::NS::clampBelowI32InPlace(a.i32, n, 50); }              \
     }
 
 const SetKernels kSets[] = {
@@ -117,7 +117,7 @@ void runKernel(benchmark::State& state, KernelBody body) {
 // Names are <group>/<variant>/<size>; the reference of a group is memset
 // (fills) or loop.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
@@ -140,12 +140,11 @@ public:
             if (ref == rates_.end() || reference == name || ref->second <= 0) {
                 continue;
             }
-            std::printf("  %-36s %9.3f/ns  x%5.2f vs %s\n", name.c_str(), rate, rate / ref->second,
-                        reference.c_str());
+            std::printf("  %-36s %9.3f/ns  x%5.2f vs %s\n", name.c_str(), rate, rate / ref->second, reference.c_str());
         }
     }
 
-private:
+  private:
     std::map<std::string, double> rates_;
 };
 

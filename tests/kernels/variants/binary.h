@@ -10,8 +10,7 @@
 
 namespace varianttest {
 
-template <class T>
-struct BinaryCase {
+template <class T> struct BinaryCase {
     std::string label;
     // Calls the member; returns its result (0 for a kernel without one).
     std::function<int64_t(const T* a, const T* b, T* dst, int32_t n)> call;
@@ -21,8 +20,7 @@ struct BinaryCase {
     std::vector<T> poolA, poolB;
 };
 
-template <class T>
-using BinaryCaseBuilder = std::function<std::vector<BinaryCase<T>>(const Member&)>;
+template <class T> using BinaryCaseBuilder = std::function<std::vector<BinaryCase<T>>(const Member&)>;
 
 struct BinaryLayout {
     size_t block = 1;
@@ -31,9 +29,8 @@ struct BinaryLayout {
 
 namespace detail {
 
-template <class T>
-class BinarySweep {
-public:
+template <class T> class BinarySweep {
+  public:
     BinarySweep(const BinaryCase<T>& c, size_t maxN)
         : case_(c), a_(maxN * sizeof(T)), b_(maxN * sizeof(T)), d_(maxN * sizeof(T)) {}
 
@@ -82,8 +79,8 @@ public:
             std::memcpy(&got, reinterpret_cast<const char*>(d) + i * sizeof(T), sizeof(T));
             std::string why;
             if (!case_.check(in[0][i], in[1][i], got, &why)) {
-                ADD_FAILURE() << "element " << i << ": " << describe(in[0][i]) << ", " << describe(in[1][i])
-                              << " gave " << describe(got) << ", " << why << "; " << where;
+                ADD_FAILURE() << "element " << i << ": " << describe(in[0][i]) << ", " << describe(in[1][i]) << " gave "
+                              << describe(got) << ", " << why << "; " << where;
                 return false;
             }
         }
@@ -100,7 +97,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const BinaryCase<T>& case_;
     PlacedArray a_, b_, d_;
     FaultCatcher catcher_;
@@ -109,8 +106,7 @@ private:
 
 } // namespace detail
 
-template <class T>
-void runBinary(const BinaryLayout& layout, const Member& member, const BinaryCaseBuilder<T>& build) {
+template <class T> void runBinary(const BinaryLayout& layout, const Member& member, const BinaryCaseBuilder<T>& build) {
     using Sweep = detail::BinarySweep<T>;
     const std::vector<size_t> lengths = sweepLengths(layout.block, layout.extraLengths);
     const size_t maxN = *std::max_element(lengths.begin(), lengths.end());
@@ -152,8 +148,7 @@ void runBinary(const BinaryLayout& layout, const Member& member, const BinaryCas
     }
 }
 
-template <class T>
-Row binaryRow(std::string family, BinaryLayout layout, BinaryCaseBuilder<T> build) {
+template <class T> Row binaryRow(std::string family, BinaryLayout layout, BinaryCaseBuilder<T> build) {
     return Row{family, [layout, build](const Member& m) { runBinary<T>(layout, m, build); }};
 }
 

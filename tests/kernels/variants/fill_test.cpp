@@ -14,8 +14,7 @@ namespace {
 
 const bool covered = coverFamilies({"fillI32", "fillI16", "fillU8"});
 
-template <class T>
-struct FillCase {
+template <class T> struct FillCase {
     const char* name;
     T* (*fill)(T, T*, int32_t);
     T value;
@@ -47,8 +46,7 @@ void checkFill(const FillCase<T>& c, PlacedArray& arena, FaultCatcher& catcher, 
 
 // Element counts around the tier edges for every 32-byte offset: byte
 // counts B near 256 and near 32768 + the alignment step.
-template <class T>
-void sweep(const FillCase<T>& c) {
+template <class T> void sweep(const FillCase<T>& c) {
     PlacedArray arena(70000);
     FaultCatcher catcher;
     const size_t size = sizeof(T);

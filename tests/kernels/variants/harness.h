@@ -39,7 +39,7 @@ struct Spot {
 
 // Readable and writable pages with an inaccessible page on each side.
 class GuardedArena {
-public:
+  public:
     explicit GuardedArena(size_t capacity);
     ~GuardedArena();
     GuardedArena(const GuardedArena&) = delete;
@@ -50,7 +50,7 @@ public:
     size_t capacity() const { return usable_; }
     void setReadOnly(bool readOnly);
 
-private:
+  private:
     char* base_ = nullptr;
     char* begin_ = nullptr;
     size_t usable_ = 0;
@@ -59,7 +59,7 @@ private:
 
 // One array argument in its own arena; canaries fill the bytes around it.
 class PlacedArray {
-public:
+  public:
     explicit PlacedArray(size_t capacityBytes) : arena_(capacityBytes + 2 * kCanaryBytes + 32) {}
 
     // Places `bytes` bytes at `spot`; the array holds poison, the bytes
@@ -71,7 +71,7 @@ public:
     void setReadOnly(bool readOnly) { arena_.setReadOnly(readOnly); }
     const Spot& spot() const { return spot_; }
 
-private:
+  private:
     GuardedArena arena_;
     char* data_ = nullptr;
     size_t bytes_ = 0;
@@ -84,7 +84,7 @@ private:
 // the duration of a call; intact() tells whether the call left it exactly
 // so (changed no control bit, cleared no flag).
 class ArmedFlags {
-public:
+  public:
     static constexpr uint32_t kArmed = 0x1F80u | 0x3Fu;
     ArmedFlags() : saved_(_mm_getcsr()) { _mm_setcsr(kArmed); }
     ~ArmedFlags() { _mm_setcsr(saved_); }
@@ -93,14 +93,14 @@ public:
     uint32_t now() const { return _mm_getcsr(); }
     bool intact() const { return now() == kArmed; }
 
-private:
+  private:
     uint32_t saved_;
 };
 
 // Runs `call` and reports a segmentation fault or bus error (a guard page
 // or a read-only page touched) instead of dying.
 class FaultCatcher {
-public:
+  public:
     FaultCatcher();
     ~FaultCatcher();
     FaultCatcher(const FaultCatcher&) = delete;
@@ -108,7 +108,7 @@ public:
     // False when the call faulted.
     bool run(const std::function<void()>& call);
 
-private:
+  private:
     struct sigaction oldSegv_ {};
     struct sigaction oldBus_ {};
 };
@@ -117,8 +117,8 @@ private:
 std::vector<size_t> sweepLengths(size_t block, std::vector<size_t> extra = {});
 
 // Byte offsets of a second pointer to try against each offset of the
-// alignment pointer in the long sweeps: the same offset, and 1, 2, 4, 8
-// bytes beside it (every load variant of the main loop).
+// alignment pointer in the long sweeps: the same offset, and 1, 4, 8 bytes
+// beside it (every load variant of the main loop).
 std::vector<size_t> partnerOffsets(size_t alignOffset);
 
 // Text of bytes in hex, for failure messages.

@@ -9,17 +9,10 @@
 namespace varianttest {
 namespace {
 
-template <class T>
-T upperClamp(T x, T level) {
-    return x < level ? x : level;
-}
-template <class T>
-T lowerClamp(T x, T level) {
-    return x > level ? x : level;
-}
+template <class T> T upperClamp(T x, T level) { return x < level ? x : level; }
+template <class T> T lowerClamp(T x, T level) { return x > level ? x : level; }
 
-template <class T>
-std::string modeLabel(T level, int32_t mode) {
+template <class T> std::string modeLabel(T level, int32_t mode) {
     return "level " + describe(level) + ", mode " + std::to_string(mode);
 }
 
@@ -60,8 +53,7 @@ CaseBuilder<T> modeClampCases(std::vector<T> levels, std::vector<int32_t> modes,
 
 std::vector<int16_t> i16Pool(int16_t level) { return int16Pool(level); }
 
-template <bool kInPlace>
-CaseBuilder<int32_t> clampBelowI32Cases() {
+template <bool kInPlace> CaseBuilder<int32_t> clampBelowI32Cases() {
     return [](const Member& m) {
         std::vector<UnaryCase<int32_t>> cases;
         for (int32_t level : {-5, 0, 1000, INT32_MIN, INT32_MAX}) {
@@ -88,10 +80,6 @@ using ClampInPlaceFn = void (*)(const float*, float*, int32_t, int32_t);
 using ClampF64Fn = void (*)(const double*, const double*, double*, int32_t, int32_t);
 using ClampF64InPlaceFn = void (*)(const double*, double*, int32_t, int32_t);
 
-const float kNaNf = floatBits(0x7FC00000u);
-const double kNaN = doubleBits(0x7FF8000000000000ull);
-const float kInff = std::numeric_limits<float>::infinity();
-
 const bool registered = addRows({
     unaryRow<int16_t>("clampI16", {Form::kOutOfPlace, 8},
                       modeClampCases<int16_t, ClampI16Fn, false>({100, -32768, 32767, 0, -5, 100}, {1, 0, 2, -1, 0, 0},
@@ -100,14 +88,14 @@ const bool registered = addRows({
                     modeClampCases<float, ClampFn, false>({1.5f, -0.0f, 0.0f, kNaNf, -kInff, 1e-40f, 2.0f},
                                                           {1, 0, 1, 1, 2, 7, -1}, true, floatPool)),
     unaryRow<float>("clampInPlace", {Form::kInPlace, 8},
-                    modeClampCases<float, ClampInPlaceFn, true>({1.5f, -0.0f, kNaNf, 3.0f, 1e-40f},
-                                                                {1, 0, 0, 2, 1}, true, floatPool)),
+                    modeClampCases<float, ClampInPlaceFn, true>({1.5f, -0.0f, kNaNf, 3.0f, 1e-40f}, {1, 0, 0, 2, 1},
+                                                                true, floatPool)),
     unaryRow<double>("clampF64", {Form::kOutOfPlace, 2},
                      modeClampCases<double, ClampF64Fn, false>({1.0, -0.0, kNaN, 1e300, -3.5, 4e-320},
                                                                {1, 0, 0, 2, -7, 1}, false, doublePool)),
-    unaryRow<double>("clampF64InPlace", {Form::kInPlace, 4},
-                     modeClampCases<double, ClampF64InPlaceFn, true>({1.0, 0.0, kNaN, -2.5}, {3, 0, 1, 0}, false,
-                                                                     doublePool)),
+    unaryRow<double>(
+        "clampF64InPlace", {Form::kInPlace, 4},
+        modeClampCases<double, ClampF64InPlaceFn, true>({1.0, 0.0, kNaN, -2.5}, {3, 0, 1, 0}, false, doublePool)),
     unaryRow<int32_t>("clampBelowI32", {Form::kOutOfPlace, 8}, clampBelowI32Cases<false>()),
     unaryRow<int32_t>("clampBelowI32InPlace", {Form::kInPlace, 8, false, NoStore::kUnchangedAlignedBlocks},
                       clampBelowI32Cases<true>()),

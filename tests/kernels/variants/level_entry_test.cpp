@@ -27,17 +27,13 @@ using UnaryEntryFn = KernelStatus (*)(const float*, float*, int32_t);
 constexpr KernelStatus kBadLength = -6, kNullPointer = -8, kRefused = 36;
 
 // dst = a + b, or dst = b - a, one rounding each.
-template <bool kSubtract>
-float combine(float a, float b) {
-    return kSubtract ? b - a : a + b;
-}
+template <bool kSubtract> float combine(float a, float b) { return kSubtract ? b - a : a + b; }
 
 // Two NaN operands give one of them, quieted: IEEE leaves open which, and
 // an addition's operands may come in either order.
 bool eitherNaN(float a, float b, float got) {
     const uint32_t quiet = 0x00400000u;
-    return std::isnan(a) && std::isnan(b) &&
-           (bitsOf(got) == (bitsOf(a) | quiet) || bitsOf(got) == (bitsOf(b) | quiet));
+    return std::isnan(a) && std::isnan(b) && (bits(got) == (bits(a) | quiet) || bits(got) == (bits(b) | quiet));
 }
 
 std::vector<float> operandPool(float scale) {
@@ -48,8 +44,7 @@ std::vector<float> operandPool(float scale) {
 }
 
 // Float rows: `checked` entries return 0 for every valid call.
-template <bool kSubtract, bool kChecked>
-Row floatRow(const char* family) {
+template <bool kSubtract, bool kChecked> Row floatRow(const char* family) {
     return binaryRow<float>(family, {8, {11, 10, 12}}, [](const Member& m) {
         BinaryCase<float> c;
         c.label = kSubtract ? "b - a" : "a + b";
@@ -79,15 +74,14 @@ Row floatRow(const char* family) {
 }
 
 // Complex rows: n counts complex values, two floats each.
-template <bool kSubtract>
-Row complexRow(const char* family) {
+template <bool kSubtract> Row complexRow(const char* family) {
     return binaryRow<ComplexF32>(family, {4, {5, 6}}, [](const Member& m) {
         const auto fn = m.as<ThreeOperandFn>();
         BinaryCase<ComplexF32> c;
         c.label = kSubtract ? "b - a" : "a + b";
         c.call = [fn](const ComplexF32* a, const ComplexF32* b, ComplexF32* d, int32_t n) -> int64_t {
-            return fn(reinterpret_cast<const float*>(a), reinterpret_cast<const float*>(b),
-                      reinterpret_cast<float*>(d), n);
+            return fn(reinterpret_cast<const float*>(a), reinterpret_cast<const float*>(b), reinterpret_cast<float*>(d),
+                      n);
         };
         c.result = [](const std::vector<ComplexF32>&, const std::vector<ComplexF32>&) -> int64_t { return 0; };
         c.check = [](const ComplexF32& a, const ComplexF32& b, const ComplexF32& got, std::string* why) {
@@ -114,8 +108,8 @@ const bool registered = addRows({
     complexRow<true>("subComplex3"),
 });
 
-const bool covered = coverFamilies({"addComplexF32ByLevel", "subComplexF32ByLevel", "magnitudeByLevel",
-                                    "phaseByLevel", "magnitude", "phase"});
+const bool covered = coverFamilies(
+    {"addComplexF32ByLevel", "subComplexF32ByLevel", "magnitudeByLevel", "phaseByLevel", "magnitude", "phase"});
 
 // ---- statuses --------------------------------------------------------------------
 
@@ -270,8 +264,8 @@ std::vector<float> complexInputs(size_t pairs, uint64_t seed) {
 // Same outputs bit for bit, same status, same MXCSR afterwards.
 void expectTwins(UnaryEntryFn twin, UnaryEntryFn original, const char* what) {
     for (uint32_t preset : {0x1F80u, 0x1FBFu}) {
-        for (size_t n : {size_t{1}, size_t{3}, size_t{4}, size_t{7}, size_t{8}, size_t{9}, size_t{17}, size_t{40},
-                         size_t{257}}) {
+        for (size_t n :
+             {size_t{1}, size_t{3}, size_t{4}, size_t{7}, size_t{8}, size_t{9}, size_t{17}, size_t{40}, size_t{257}}) {
             for (size_t offset : {size_t{0}, size_t{4}, size_t{8}, size_t{2}}) {
                 const std::vector<float> in = complexInputs(n, n * 31 + offset);
                 std::vector<float> out[2];
@@ -358,10 +352,14 @@ struct BinaryCall {
     int32_t n;
 };
 const BinaryCall kBinaryCalls[] = {
-    {"n = 0, null pointers", true, true, true, 0}, {"n = 1, null dst", false, false, true, 1},
-    {"n = 1, null b", false, true, false, 1},      {"n = 2", false, false, false, 2},
-    {"n = 5", false, false, false, 5},             {"n = 13", false, false, false, 13},
-    {"n = 2^30", false, false, false, 1 << 30},   {"n = -4", false, false, false, -4},
+    {"n = 0, null pointers", true, true, true, 0},
+    {"n = 1, null dst", false, false, true, 1},
+    {"n = 1, null b", false, true, false, 1},
+    {"n = 2", false, false, false, 2},
+    {"n = 5", false, false, false, 5},
+    {"n = 13", false, false, false, 13},
+    {"n = 2^30", false, false, false, 1 << 30},
+    {"n = -4", false, false, false, -4},
 };
 struct UnaryCall {
     const char* what;
@@ -369,8 +367,12 @@ struct UnaryCall {
     int32_t n;
 };
 const UnaryCall kUnaryCalls[] = {
-    {"null source, n = 0", true, false, 0}, {"null dst", false, true, 3}, {"n = 0", false, false, 0},
-    {"n = 1", false, false, 1},             {"n = 9", false, false, 9},   {"n = 26", false, false, 26},
+    {"null source, n = 0", true, false, 0},
+    {"null dst", false, true, 3},
+    {"n = 0", false, false, 0},
+    {"n = 1", false, false, 1},
+    {"n = 9", false, false, 9},
+    {"n = 26", false, false, 26},
 };
 
 // The stub's results and status against its slot's entry, or the refusal

@@ -22,19 +22,12 @@ using SimdKernels::ComplexF32;
 using SimdKernels::ComplexF64;
 using SimdKernels::ComplexI16;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-const float kNaNf = std::numeric_limits<float>::quiet_NaN();
-const float kInff = std::numeric_limits<float>::infinity();
-
-template <class L>
-struct LevelMode {
+template <class L> struct LevelMode {
     L level;
     int32_t mode;
 };
 
-template <class L>
-std::string label(const LevelMode<L>& k) {
+template <class L> std::string label(const LevelMode<L>& k) {
     return "level " + describe(k.level) + ", mode " + std::to_string(k.mode);
 }
 
@@ -68,8 +61,8 @@ Row clampMagnitudeI16Row() {
     return unaryRow<ComplexI16>(
         "clampMagnitudeComplexI16", layout,
         exactCases<ComplexI16, Fn>(
-            std::vector<LevelMode<int16_t>>{{5, 1}, {5, 0}, {-32768, 0}, {0, 0}, {0, 1}, {100, 1}, {32767, 0},
-                                            {-100, 2}, {1, 0}, {-7, 0}},
+            std::vector<LevelMode<int16_t>>{
+                {5, 1}, {5, 0}, {-32768, 0}, {0, 0}, {0, 1}, {100, 1}, {32767, 0}, {-100, 2}, {1, 0}, {-7, 0}},
             [](Fn fn, const LevelMode<int16_t>& k, const ComplexI16* s, ComplexI16* d, int32_t n) {
                 fn(k.level, s, d, n, k.mode);
             },
@@ -93,8 +86,7 @@ bool closeTo(double got, long double expected, int ulps) {
     return std::fabs(static_cast<long double>(got) - expected) <= ulps * static_cast<long double>(unit);
 }
 
-bool clampMagnitudeF64Check(const ComplexF64& x, const ComplexF64& got, const LevelMode<double>& k,
-                            std::string* why) {
+bool clampMagnitudeF64Check(const ComplexF64& x, const ComplexF64& got, const LevelMode<double>& k, std::string* why) {
     const bool upper = k.mode != 0;
     const double m2 = x.re * x.re + x.im * x.im, l2 = k.level * k.level;
     const bool selected = upper ? l2 < m2 : !(l2 <= m2);
@@ -148,9 +140,8 @@ Row clampMagnitudeF64Row() {
     UnaryLayout layout{Form::kOutOfPlace, 2};
     layout.noStore = NoStore::kUnchangedAlignedBlocks;
     const std::vector<LevelMode<double>> constants = {
-        {2.0, 1},    {2.0, 0},       {0.0, 1},       {0.0, 0},   {-3.0, 0},  {kNaN, 0},   {kNaN, 1},
-        {1e200, 0},  {1e-200, 1},    {1e-160, 0},    {kInf, 0},  {1.7e308, 0}, {4e-320, 1}, {1e150, 0},
-        {1e-150, 1}, {-0.5, 7}};
+        {2.0, 1},    {2.0, 0},    {0.0, 1},  {0.0, 0},     {-3.0, 0},   {kNaN, 0},  {kNaN, 1},   {1e200, 0},
+        {1e-200, 1}, {1e-160, 0}, {kInf, 0}, {1.7e308, 0}, {4e-320, 1}, {1e150, 0}, {1e-150, 1}, {-0.5, 7}};
     return unaryRow<ComplexF64>("clampMagnitudeComplexF64", layout, [constants](const Member& m) {
         const Fn fn = m.as<Fn>();
         std::vector<UnaryCase<ComplexF64>> cases;
@@ -178,15 +169,13 @@ struct LevelValueF32 {
     ComplexF32 value;
 };
 
-template <bool kBelow>
-ComplexF32 thresholdComplexF32(const ComplexF32& x, const LevelValueF32& k) {
+template <bool kBelow> ComplexF32 thresholdComplexF32(const ComplexF32& x, const LevelValueF32& k) {
     const float m = x.re * x.re + x.im * x.im, l2 = k.level * k.level;
     const bool copied = kBelow ? !(m < l2) : m <= l2;
     return copied ? x : k.value;
 }
 
-template <bool kBelow>
-Row thresholdComplexF32Row(const char* family) {
+template <bool kBelow> Row thresholdComplexF32Row(const char* family) {
     using Fn = void (*)(const ComplexF32*, ComplexF32*, int32_t, const float*, const ComplexF32*);
     return unaryRow<ComplexF32>(
         family, {Form::kOutOfPlace, 4},
@@ -229,8 +218,7 @@ bool flaggedF32(const ComplexF32& x, const LevelMode<float>& k) {
     return k.mode == 1 ? l2 < m : !(l2 <= m);
 }
 
-bool clampMagnitudeF32Check(const ComplexF32& x, const ComplexF32& got, const LevelMode<float>& k,
-                            std::string* why) {
+bool clampMagnitudeF32Check(const ComplexF32& x, const ComplexF32& got, const LevelMode<float>& k, std::string* why) {
     const float m = x.re * x.re + x.im * x.im;
     const long double a = std::fabs(static_cast<long double>(k.level));
     long double er, ei;
@@ -243,7 +231,8 @@ bool clampMagnitudeF32Check(const ComplexF32& x, const ComplexF32& got, const Le
     } else if (std::isnan(m) || std::isnan(a)) {
         er = ei = std::numeric_limits<long double>::quiet_NaN();
     } else {
-        const long double mag = std::sqrt(static_cast<long double>(x.re) * x.re + static_cast<long double>(x.im) * x.im);
+        const long double mag =
+            std::sqrt(static_cast<long double>(x.re) * x.re + static_cast<long double>(x.im) * x.im);
         auto part = [&](float c) -> long double {
             if (std::isinf(a)) {
                 return c == 0.0f ? c : std::copysign(std::numeric_limits<long double>::infinity(), c);
@@ -260,16 +249,15 @@ bool clampMagnitudeF32Check(const ComplexF32& x, const ComplexF32& got, const Le
     return false;
 }
 
-template <bool kInPlace>
-Row clampMagnitudeF32Row(const char* family) {
+template <bool kInPlace> Row clampMagnitudeF32Row(const char* family) {
     using Fn = std::conditional_t<kInPlace, void (*)(const float*, ComplexF32*, int32_t, int32_t),
                                   void (*)(const float*, const ComplexF32*, ComplexF32*, int32_t, int32_t)>;
     UnaryLayout layout{kInPlace ? Form::kInPlace : Form::kOutOfPlace, 4};
     layout.alignsSource = !kInPlace;
     layout.noStore = kInPlace ? NoStore::kUnchanged : NoStore::kNone;
-    const std::vector<LevelMode<float>> constants = {
-        {1.0f, 1},  {2.0f, 0},    {5.0f, 7},     {1e-3f, 1}, {3e-20f, 1}, {1e-25f, 0}, {0.0f, 1}, {0.0f, 0},
-        {-2.0f, 0}, {kNaNf, 0},   {kNaNf, 1},    {1e19f, 0}, {2e19f, 1},  {kInff, 0},  {-0.5f, -1}};
+    const std::vector<LevelMode<float>> constants = {{1.0f, 1},   {2.0f, 0},  {5.0f, 7},  {1e-3f, 1}, {3e-20f, 1},
+                                                     {1e-25f, 0}, {0.0f, 1},  {0.0f, 0},  {-2.0f, 0}, {kNaNf, 0},
+                                                     {kNaNf, 1},  {1e19f, 0}, {2e19f, 1}, {kInff, 0}, {-0.5f, -1}};
     return unaryRow<ComplexF32>(family, layout, [constants](const Member& m) {
         const Fn fn = m.as<Fn>();
         std::vector<UnaryCase<ComplexF32>> cases;

@@ -6,7 +6,8 @@ namespace varianttest {
 
 namespace {
 
-#define VT_MEMBER(family, Set) Member{#family, #Set, erase(&SimdKernels::Set::family)}
+#define VT_MEMBER(family, Set)                                                                                         \
+    Member { #family, #Set, erase(&SimdKernels::Set::family) }
 #define VT_EVERY_SET(family) VT_MEMBER(family, Avx), VT_MEMBER(family, Sse41), VT_MEMBER(family, Sse3)
 #define VT_SSE_SETS(family) VT_MEMBER(family, Sse41), VT_MEMBER(family, Sse3)
 
@@ -157,8 +158,8 @@ const std::vector<Alias>& variantAliases() {
 
 const std::vector<std::string>& variantData() {
     static const std::vector<std::string> data = {
-        "SimdKernels::kernelLevelIndex",   "SimdKernels::addComplex3Entries", "SimdKernels::subComplex3Entries",
-        "SimdKernels::magnitudeEntries",   "SimdKernels::phaseEntries",
+        "SimdKernels::kernelLevelIndex", "SimdKernels::addComplex3Entries", "SimdKernels::subComplex3Entries",
+        "SimdKernels::magnitudeEntries", "SimdKernels::phaseEntries",
     };
     return data;
 }

@@ -15,10 +15,7 @@ namespace varianttest {
 
 using VoidFn = void (*)();
 
-template <class F>
-VoidFn erase(F* f) {
-    return reinterpret_cast<VoidFn>(f);
-}
+template <class F> VoidFn erase(F* f) { return reinterpret_cast<VoidFn>(f); }
 
 struct Member {
     std::string family; // "clampI16"
@@ -29,10 +26,7 @@ struct Member {
     std::string qualifiedName() const;
     // "clampI16_Avx", for test names
     std::string label() const;
-    template <class Fn>
-    Fn as() const {
-        return reinterpret_cast<Fn>(address);
-    }
+    template <class Fn> Fn as() const { return reinterpret_cast<Fn>(address); }
 };
 
 // Test parameters print as their names.
