@@ -93,7 +93,7 @@ TEST(DivisionExamples, Double) {
             q(std::vector<double>(8));
         EXPECT_EQ(f(d.data(), x.data(), q.data(), 8), 0);
         for (size_t i = 0; i < 8; ++i) {
-            EXPECT_EQ(bitsOf(q[i]) & 3, 0u) << m.qualifiedName() << " element " << i;
+            EXPECT_EQ(bits(q[i]) & 3, 0u) << m.qualifiedName() << " element " << i;
             EXPECT_NEAR(q[i], x[i] / d[i], 8 * std::fabs(x[i] / d[i]) * DBL_EPSILON);
         }
         // A zero divisor at element 0 with dividend -5 (or 0), whatever the

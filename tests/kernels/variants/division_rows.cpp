@@ -210,7 +210,7 @@ Row divDoubleRow() {
                         why = expected(e) + " (exact)";
                     }
                 } else if (std::isnan(e) != std::isnan(got) || ulpDistance(e, got) > 9 ||
-                           (std::isfinite(got) && (bitsOf(got) & 3) != 0)) {
+                           (std::isfinite(got) && (bits(got) & 3) != 0)) {
                     why = expected(e) + " within 9 ulp, two low bits clear";
                 }
                 if (!why.empty()) {
