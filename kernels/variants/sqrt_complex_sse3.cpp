@@ -3,7 +3,7 @@
 // single-precision roots (a zero P divides as 0.5); elements whose q lost
 // non-zero parts are redone in double. The steps read the sign bits of a
 // and b, so -0 counts as negative. A head element (dst 8 modulo 16) is
-// computed alone, exactly, with the comparisons a >= 0 and b >= 0; the
+// computed alone, exactly, with the comparisons a >= 0 and y >= 0; the
 // remaining one to seven elements take one step with copies in the other
 // lanes.
 
@@ -78,7 +78,7 @@ inline ComplexF32 headRoot(ComplexF32 z) {
         re = a >= 0.0f ? p : qq;
         imMagnitude = a >= 0.0f ? qq : p;
     }
-    return {re, b >= 0.0f ? imMagnitude : 0.0f - imMagnitude};
+    return {re, z.im >= 0.0f ? imMagnitude : 0.0f - imMagnitude}; // y, not b: b is -0 for the smallest negative y
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // reciprocal-square-root estimate and one refinement each. A lane whose q
 // is below the smallest normal float is computed on its own (zero parts
 // give 0 + 0i, others are redone in double); its neighbours are not
-// affected. a >= 0 and b < 0 are comparisons: -0 is not negative.
+// affected. a >= 0 and y < 0 are comparisons: -0 is not negative.
 
 #include "kernels/variants/driver.h"
 #include "kernels/variants/lane_forms.h"
@@ -32,7 +32,8 @@ struct SqrtComplexOp {
         const __m128 aNonNegative = _mm_cmpge_ps(l.a, _mm_setzero_ps());
         __m128 re = selectBits(aNonNegative, p, qq);
         const __m128 imMagnitude = selectBits(aNonNegative, qq, p);
-        __m128 im = _mm_xor_ps(imMagnitude, _mm_and_ps(_mm_cmplt_ps(l.b, _mm_setzero_ps()), _mm_set1_ps(-0.0f)));
+        // The sign from y itself: b = y / 2 is -0 for the smallest negative y.
+        __m128 im = _mm_xor_ps(imMagnitude, _mm_and_ps(_mm_cmplt_ps(l.y, _mm_setzero_ps()), _mm_set1_ps(-0.0f)));
         if (const int mask = exceptionalLanes(l)) {
             redoExceptionalLanes(mask, l, &re, &im, [](float x) { return !(x >= 0.0f); },
                                  [](float y) { return y < 0.0f; });

@@ -66,7 +66,7 @@ inline int normalLanes(__m128d v) {
 // Steps of four (one division for the reciprocals of P of elements 0 and
 // 2, and of 1 and 3, while their products are normal), then a pair and a
 // single element with their own divisions. A P of zero counts as 1 in the reciprocals, so 0 + 0i gives
-// 0 + 0i everywhere. a < 0 picks Q + Pi, b < 0 negates the imaginary part
+// 0 + 0i everywhere. a < 0 picks Q + Pi, y < 0 negates the imaginary part
 // (-0 is not negative).
 struct SqrtComplexDoubleOp {
     static constexpr Shape kShape = Shape::of(16, 4).noHead();
@@ -95,7 +95,8 @@ struct SqrtComplexDoubleOp {
         const __m128d aNeg = _mm_cmplt_pd(l.a, _mm_setzero_pd());
         const __m128d re = selectBits(aNeg, q, l.p);
         const __m128d imMag = selectBits(aNeg, l.p, q);
-        const __m128d im = _mm_xor_pd(imMag, _mm_and_pd(_mm_cmplt_pd(l.b, _mm_setzero_pd()), sign));
+        // y's sign, not b's: b = y / 2 is -0 for the smallest negative y.
+        const __m128d im = _mm_xor_pd(imMag, _mm_and_pd(_mm_cmplt_pd(l.y, _mm_setzero_pd()), sign));
         __m128d out[2] = {_mm_unpacklo_pd(re, im), _mm_unpackhi_pd(re, im)};
         const int tiny = _mm_movemask_pd(_mm_andnot_pd(
             _mm_and_pd(_mm_cmpeq_pd(l.x, _mm_setzero_pd()), _mm_cmpeq_pd(l.y, _mm_setzero_pd())),

@@ -150,6 +150,38 @@ TEST(RootExamples, Complex) {
     }
 }
 
+// The smallest negative imaginary part halves to -0, yet the element lies
+// below the branch cut: -4 - 2^-149 i (float) and -4 - 2^-1074 i (double)
+// have the root 0 - 2i in every position of every member.
+template <class C, class Fn>
+void checkSmallestNegativeImaginary(const Member& m, Fn f, decltype(C::im) tiny) {
+    constexpr size_t kN = 13;
+    for (size_t offset : {size_t{0}, size_t{8}}) {
+        alignas(16) C src[kN];
+        alignas(16) char dstBytes[kN * sizeof(C) + 16];
+        C* dst = reinterpret_cast<C*>(dstBytes + offset);
+        for (C& z : src) {
+            z = {-4, -tiny};
+        }
+        f(src, dst, static_cast<int32_t>(kN));
+        for (size_t i = 0; i < kN; ++i) {
+            EXPECT_NEAR(dst[i].im, -2.0, 1e-5) << m.qualifiedName() << " offset " << offset << " element " << i;
+            EXPECT_NEAR(dst[i].re, 0.0, 1e-30) << m.qualifiedName() << " offset " << offset << " element " << i;
+        }
+    }
+}
+
+TEST(RootExamples, ComplexSmallestNegativeImaginaryPart) {
+    for (const Member& m : membersOf("sqrtComplex")) {
+        checkSmallestNegativeImaginary<ComplexF32>(m, m.as<void (*)(const ComplexF32*, ComplexF32*, int32_t)>(),
+                                                   std::numeric_limits<float>::denorm_min());
+    }
+    for (const Member& m : membersOf("sqrtComplexDouble")) {
+        checkSmallestNegativeImaginary<ComplexF64>(m, m.as<void (*)(const ComplexF64*, ComplexF64*, int32_t)>(),
+                                                   std::numeric_limits<double>::denorm_min());
+    }
+}
+
 // ---- integers -----------------------------------------------------------------------------
 
 template <class S, class D>
