@@ -587,9 +587,9 @@ Row divByConstRow(const char* family, std::vector<T> values, std::vector<T> pool
                 fn(reinterpret_cast<const T*>(a), value, reinterpret_cast<T*>(d), n, sf);
                 return int64_t{0};
             };
-            // f = 2^-sf / value in float, then each product in float.
-            const int32_t clamped = sf < -64 ? -64 : (sf > 64 ? 64 : sf);
-            const float f = std::ldexp(1.0f, -clamped) / static_cast<float>(value);
+            // f = 2^-sf / value in float, then each product in float (every
+            // sf of the table lies in -126..126, where 2^-sf is a normal float).
+            const float f = std::ldexp(1.0f, -sf) / static_cast<float>(value);
             s.check = eachElement([f, lo, hi](const Observed& o, size_t i) -> std::string {
                 const T x = o.input<T>(0, i);
                 const float q = static_cast<float>(x) * f;
