@@ -2,8 +2,7 @@
 
 // What the two divInt16Scaled members share: the double-precision method
 // of the scale factors from -6 down (and above 16, outside the documented
-// range, where every quotient of a non-zero divisor rounds to 0), and the
-// zero-divisor rule.
+// range, where every quotient of a non-zero divisor rounds to 0).
 
 #include "kernels/variants/driver.h"
 #include "kernels/variants/int_output.h"
@@ -15,11 +14,6 @@ namespace {
 // Scale factors the single-precision methods serve.
 constexpr int32_t kInt16SingleLowest = -5;
 constexpr int32_t kInt16SingleHighest = 16;
-
-// Zero-divisor results of one element: 0, 32767 or -32768 by the dividend.
-inline int16_t int16ZeroDivisor(int16_t x) {
-    return static_cast<int16_t>(x > 0 ? 32767 : (x < 0 ? -32768 : 0));
-}
 
 // q = (x F) / d with one rounded double division, F = 2^-sf, clamped and
 // rounded (zero divisors saturate by the dividend's sign).

@@ -17,9 +17,6 @@ namespace {
 // it is at +-64; F = 2^-sf stays an exact normal double with room to spare.
 inline double scaleOf(int32_t scaleFactor) { return powerOfTwo(-clampScale(scaleFactor, -64, 64)); }
 
-inline int32_t int32ZeroDivisor(int32_t x) { return x > 0 ? INT32_MAX : (x < 0 ? INT32_MIN : 0); }
-inline int16_t int16ZeroDivisor(int32_t x) { return static_cast<int16_t>(x > 0 ? 32767 : (x < 0 ? -32768 : 0)); }
-
 // ---- int32 / int32 -----------------------------------------------------------------
 
 // q = (x F) / d, one rounded division per element (zero divisors saturate

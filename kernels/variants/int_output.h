@@ -116,6 +116,9 @@ inline __m128i zeroDivisorI32(__m128i x, int32_t lo, int32_t hi) {
     return _mm_or_si128(_mm_and_si128(pos, _mm_set1_epi32(hi)), _mm_and_si128(neg, _mm_set1_epi32(lo)));
 }
 
+// The same rule for one element with an int16 result.
+inline int16_t int16ZeroDivisor(int32_t x) { return static_cast<int16_t>(x > 0 ? 32767 : (x < 0 ? -32768 : 0)); }
+
 // Scalar loads and stores through memcpy (arrays need no element alignment).
 template <class T>
 inline T loadAt(const void* p, size_t i) {

@@ -16,13 +16,6 @@
 namespace varianttest {
 namespace {
 
-using SimdKernels::ComplexF32;
-using SimdKernels::ComplexF64;
-using SimdKernels::ComplexI16;
-
-const double kInf = std::numeric_limits<double>::infinity();
-const float kInff = std::numeric_limits<float>::infinity();
-
 // Arrays of n elements at `offset` bytes past a 64-byte boundary.
 template <class T>
 class At {

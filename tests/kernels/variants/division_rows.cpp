@@ -19,15 +19,6 @@
 namespace varianttest {
 namespace {
 
-using SimdKernels::ComplexF32;
-using SimdKernels::ComplexF64;
-using SimdKernels::ComplexI16;
-
-const float kInff = std::numeric_limits<float>::infinity();
-const double kInf = std::numeric_limits<double>::infinity();
-const float kNaNf = std::numeric_limits<float>::quiet_NaN();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 template <class T>
 std::string expected(const T& e) {
     return "expected " + describe(e);

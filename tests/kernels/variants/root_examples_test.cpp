@@ -16,10 +16,6 @@
 namespace varianttest {
 namespace {
 
-using SimdKernels::ComplexF32;
-using SimdKernels::ComplexF64;
-using SimdKernels::ComplexI16;
-
 // n copies of x run through fn at 16-byte aligned arrays; every result.
 template <class S, class D, class Fn>
 std::vector<D> runAll(Fn fn, const std::vector<S>& in) {

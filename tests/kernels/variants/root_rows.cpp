@@ -19,14 +19,6 @@
 namespace varianttest {
 namespace {
 
-using SimdKernels::ComplexF32;
-using SimdKernels::ComplexF64;
-using SimdKernels::ComplexI16;
-
-const double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const float kNaNf = std::numeric_limits<float>::quiet_NaN();
-
 template <class T>
 std::string gaveInstead(size_t i, const T& x, const T& got, const std::string& why) {
     return "element " + std::to_string(i) + " (" + describe(x) + ") gave " + describe(got) + ", " + why;
