@@ -272,8 +272,108 @@
     void dotRealComplexInt16ToInt64(const int16_t* a, const int16_t* bComplex, int64_t n, int64_t* out);    \
     void dotComplexInt16ToInt64(const int16_t* aComplex, const int16_t* bComplex, int64_t n, int64_t* out); \
     void dotInt16ToInt64Unaligned(const int16_t* a, const int16_t* b, int64_t n, int64_t* out);
+// ---- Divisions and square roots of further element types (Sse41, Sse3) ----
+//
+// Two-array divisions take the divisors first and the dividends second; a
+// result int is nonzero when a zero divisor was met (only zero / nonzero
+// carry meaning). Scaled integer kernels multiply the exact result by
+// 2^-scaleFactor, round to nearest (ties to even, the current rounding mode)
+// and saturate; every scale factor is accepted (it is clamped first to a
+// range with the same results). Results of estimate paths are the
+// documented formulas: no range guard for divisors whose estimate is not a
+// normal number (divConstByVector, divComplex, as the vector division).
+//
+// divConstByVector: *value / src[i]. Groups of four (position set by dst,
+//   or from element 0 when src or dst is no multiple of 4) without a zero
+//   divisor take the divLanes estimate; a group holding one goes through
+//   divLanes exactly (a zero divisor gives the infinity of the dividend's
+//   sign, NaN for a zero or NaN dividend).
+// divDouble: blocks of eight after a head that aligns dst: one division per
+//   four elements when the divisors, their pair products A and B and
+//   P = A B all lie in 2^-1022 .. 2^1022 (normal with normal reciprocals),
+//   each quotient's pattern then + 2 with its two low bits cleared (within
+//   9 ulp; DBL_MAX / 1 becomes +inf); every other element (also a zero
+//   divisor in a block with an infinite product) is divided exactly with
+//   the zero rule (+-inf by the dividend's sign, NaN for 0 or NaN).
+// divComplex: w = (2 - s r) r for s = |divisor|^2 through divComplexLanes;
+//   s == 0 (tiny divisors included) gives NaN parts. divComplexLanes: four
+//   lanes, split parts in and out, ORs a nonzero value into *zeroFlag.
+// divComplexDouble: pairs share one division 1 / (s0 s1) when that product
+//   is normal, else each lane divides on its own; s == 0 gives NaN parts.
+// divInt16Scaled: exact rounded quotient (ties on the Sse41 and Sse3
+//   estimate paths may go either way); Sse41 and Sse3 are different code.
+// divInt32Scaled, divInt32ByInt16Scaled: double arithmetic rounded as
+//   computed (divInt32ByInt16Scaled pairs two divisors per division in its
+//   blocks of four). divUint8Scaled: exact but for ties in blocks of eight.
+// Zero divisors: 0 for a zero dividend, else the saturated extreme of the
+//   dividend's sign (divInt32Scaled, divInt16Scaled, divInt32ByInt16Scaled,
+//   divComplexInt16Scaled: 0 + 0i); divUint8Scaled 255; divConstByVectorUint16
+//   65535 whatever the constant.
+// divByConst*: value nonzero (a packed complex: real part in the low 16
+//   bits); the int16 and uint8 forms multiply by f = 2^-scaleFactor / value
+//   (single precision, rounded once), the complex form by F / |value|^2.
+#define SIMDKERNELS_DECLARE_DIVISION_VARIANTS                                                                    \
+    int32_t divConstByVector(const float* src, const float* value, float* dst, int32_t n);                      \
+    int32_t divDouble(const double* divisor, const double* dividend, double* dst, int32_t n);                   \
+    int32_t divComplex(const ComplexF32* divisor, const ComplexF32* dividend, ComplexF32* dst, int32_t n);      \
+    void divComplexLanes(__m128 divisorRe, __m128 divisorIm, __m128 dividendRe, __m128 dividendIm, __m128* re,  \
+                         __m128* im, int32_t* zeroFlag);                                                        \
+    int32_t divComplexDouble(const ComplexF64* divisor, const ComplexF64* dividend, ComplexF64* dst, int32_t n); \
+    int32_t divInt16Scaled(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t n,            \
+                           int32_t scaleFactor);                                                                \
+    int32_t divInt32Scaled(const int32_t* divisor, const int32_t* dividend, int32_t* dst, int32_t n,            \
+                           int32_t scaleFactor);                                                                \
+    int32_t divUint8Scaled(const uint8_t* divisor, const uint8_t* dividend, uint8_t* dst, int32_t n,            \
+                           int32_t scaleFactor);                                                                \
+    int32_t divInt32ByInt16Scaled(const int16_t* divisor, const int32_t* dividend, int16_t* dst, int32_t n,     \
+                                  int32_t scaleFactor);                                                         \
+    int32_t divComplexInt16Scaled(const ComplexI16* divisor, const ComplexI16* dividend, ComplexI16* dst,       \
+                                  int32_t n, int32_t scaleFactor);                                              \
+    void divByConstComplexInt16Scaled(const ComplexI16* src, uint32_t value, ComplexI16* dst, int32_t n,        \
+                                      int32_t scaleFactor);                                                     \
+    void divByConstInt16Scaled(const int16_t* src, int16_t value, int16_t* dst, int32_t n, int32_t scaleFactor); \
+    void divByConstUint8Scaled(const uint8_t* src, uint8_t value, uint8_t* dst, int32_t n, int32_t scaleFactor); \
+    int32_t divConstByVectorUint16(const uint16_t* src, uint16_t value, uint16_t* dst, int32_t n);
+
+// Square roots. A result int is nonzero when a negative element was met
+// (which gives NaN, or 0 for integers). Integer roots are exact: rounded
+// to nearest with ties to even, limited to the output range.
+// sqrtDouble: groups of four normal positive elements take the refined
+//   estimate (within 2 ulp), everything else the exact root; the invalid
+//   flag is left as found.
+// sqrtComplex, sqrtComplexDouble: the principal root by half-arguments;
+//   0 + 0i gives 0 + 0i. The double kernel shares one division between two
+//   elements while the product of their roots P is normal (a NaN or
+//   infinite neighbour does not spoil an element). A sum of squares below the smallest normal from
+//   non-zero parts is redone from the parts in double (float kernel) or
+//   after a power-of-two rescaling (double kernel). The float members differ
+//   in grouping and in how they read -0 (Sse41 and the double kernel: -0 is
+//   not negative; Sse3 steps: sign bits). Parts above about 3.7e19 (float)
+//   or 2.7e154 (double) give NaN or infinite parts.
+// tableLookupUint8: dst[i] = table[src[i]].
+// sqrtInt32ToInt16Scaled, sqrtInt64ToInt16Scaled: elements too large for
+//   the scaled 32-bit arithmetic stand in as kRootSubstitute.
+// sqrtComplexInt16: the modulus rounded to an integer first, parts
+//   round(sqrt(ceil((N +- x) / 2))). The scaled forms work in double:
+//   sqrt((M +- x) c), or the larger part so and the smaller as a quotient.
+#define SIMDKERNELS_DECLARE_ROOT_VARIANTS                                                                       \
+    int32_t sqrtDouble(const double* src, double* dst, int32_t n);                                              \
+    void sqrtComplex(const ComplexF32* src, ComplexF32* dst, int32_t n);                                        \
+    void sqrtComplexDouble(const ComplexF64* src, ComplexF64* dst, int32_t n);                                  \
+    int32_t sqrtInt16Scaled(const int16_t* src, int16_t* dst, int32_t n, int32_t scaleFactor);                  \
+    void sqrtUint16Scaled(const uint16_t* src, uint16_t* dst, int32_t n, int32_t scaleFactor);                  \
+    void tableLookupUint8(const uint8_t* src, uint8_t* dst, int32_t n, const uint8_t* table);                   \
+    int32_t sqrtInt32ToInt16Scaled(const int32_t* src, int16_t* dst, int32_t n, int32_t scaleFactor);           \
+    int32_t sqrtInt64ToInt16Scaled(const int64_t* src, int16_t* dst, int32_t n, int32_t scaleFactor);           \
+    void sqrtComplexInt16(const ComplexI16* src, ComplexI16* dst, int32_t n);                                   \
+    void sqrtComplexInt16Scaled(const ComplexI16* src, ComplexI16* dst, int32_t n, int32_t scaleFactor);        \
+    void sqrtComplexInt16ScaledQuotient(const ComplexI16* src, ComplexI16* dst, int32_t n, int32_t scaleFactor);
 
 namespace SimdKernels {
+
+// 32767^2 - 1: its root rounds to 32767. The wide integer roots put it in
+// place of elements whose scaled value does not fit the 32-bit arithmetic.
+constexpr int32_t kRootSubstitute = 1073676288;
 
 namespace Avx {
 SIMDKERNELS_DECLARE_LEVEL_CLAMPS
@@ -301,6 +401,8 @@ SIMDKERNELS_DECLARE_EXTREMA
 SIMDKERNELS_DECLARE_DEVIATIONS
 SIMDKERNELS_DECLARE_SUMS
 SIMDKERNELS_DECLARE_COMPLEX_SUMS
+SIMDKERNELS_DECLARE_DIVISION_VARIANTS
+SIMDKERNELS_DECLARE_ROOT_VARIANTS
 } // namespace Sse41
 
 namespace Sse3 {
@@ -318,6 +420,8 @@ SIMDKERNELS_DECLARE_SUMS
 SIMDKERNELS_DECLARE_COMPLEX_SUMS
 SIMDKERNELS_DECLARE_FLOAT_DOTS
 SIMDKERNELS_DECLARE_INTEGER_DOTS
+SIMDKERNELS_DECLARE_DIVISION_VARIANTS
+SIMDKERNELS_DECLARE_ROOT_VARIANTS
 // Also serve the Sse3Lea and Sse41 slots of the entry tables.
 SIMDKERNELS_DECLARE_THREE_OPERAND_ENTRIES
 // The loops behind add3 and sub3 (and Sse3Lea::sub3): single elements below

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/kernels/variants/division_benchmarks.h"
 #include "bench/kernels/variants/variant_loops.h"
 #include "kernels/variants/variants.h"
 
@@ -152,6 +153,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 void registerAll() {
+    registerDivisionBenchmarks();
     for (const auto& [name, body] : kFills) {
         auto* b = benchmark::RegisterBenchmark((std::string("fill/") + name).c_str(),
                                                [body = body](benchmark::State& s) { runFill(s, body); });

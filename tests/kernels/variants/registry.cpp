@@ -132,6 +132,35 @@ const std::vector<Member>& variantMembers() {
         VT_MEMBER(dotRealComplexInt16ToInt64, Sse3),
         VT_MEMBER(dotComplexInt16ToInt64, Sse3),
         VT_MEMBER(dotInt16ToInt64Unaligned, Sse3),
+        // Divisions: Sse41 and Sse3 only (divInt16Scaled and
+        // divByConstUint8Scaled are different code per set).
+        VT_SSE_SETS(divConstByVector),
+        VT_SSE_SETS(divDouble),
+        VT_SSE_SETS(divComplex),
+        VT_SSE_SETS(divComplexLanes),
+        VT_SSE_SETS(divComplexDouble),
+        VT_SSE_SETS(divInt16Scaled),
+        VT_SSE_SETS(divInt32Scaled),
+        VT_SSE_SETS(divUint8Scaled),
+        VT_SSE_SETS(divInt32ByInt16Scaled),
+        VT_SSE_SETS(divComplexInt16Scaled),
+        VT_SSE_SETS(divByConstComplexInt16Scaled),
+        VT_SSE_SETS(divByConstInt16Scaled),
+        VT_SSE_SETS(divByConstUint8Scaled),
+        VT_SSE_SETS(divConstByVectorUint16),
+        // Square roots: Sse41 and Sse3 only (sqrtComplex is different code
+        // per set).
+        VT_SSE_SETS(sqrtDouble),
+        VT_SSE_SETS(sqrtComplex),
+        VT_SSE_SETS(sqrtComplexDouble),
+        VT_SSE_SETS(sqrtInt16Scaled),
+        VT_SSE_SETS(sqrtUint16Scaled),
+        VT_SSE_SETS(tableLookupUint8),
+        VT_SSE_SETS(sqrtInt32ToInt16Scaled),
+        VT_SSE_SETS(sqrtInt64ToInt16Scaled),
+        VT_SSE_SETS(sqrtComplexInt16),
+        VT_SSE_SETS(sqrtComplexInt16Scaled),
+        VT_SSE_SETS(sqrtComplexInt16ScaledQuotient),
     };
     return members;
 }

@@ -20,6 +20,9 @@ namespace varianttest {
 inline float floatBits(uint32_t b) { return kerneltest::fromBits(b); }
 inline double doubleBits(uint64_t b) { return kerneltest::fromBits64(b); }
 using kerneltest::bits;
+using SimdKernels::ComplexF32;
+using SimdKernels::ComplexF64;
+using SimdKernels::ComplexI16;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const float kNaNf = std::numeric_limits<float>::quiet_NaN();
