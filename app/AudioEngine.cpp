@@ -1,6 +1,6 @@
 #include "app/AudioEngine.h"
 
-#include "app/platform/FFmpegAudioFormat.h"
+#include "app/platform/AudioFormats.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,7 +44,9 @@ AudioEngine::AudioEngine()
     deviceManager.initialise (0, 2, nullptr, true);
     deviceManager.addAudioCallback (&sourcePlayer);
 
-    registerAudioFormats (formatManager);
+    // Playback opens files on the message thread: it never decodes a whole
+    // stream to learn its length.
+    registerAudioFormats (formatManager, LengthCounting::neverDecode);
 }
 
 AudioEngine::~AudioEngine()

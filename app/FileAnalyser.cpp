@@ -1,6 +1,6 @@
 #include "app/FileAnalyser.h"
 
-#include "app/platform/FFmpegAudioFormat.h"
+#include "app/platform/AudioFormats.h"
 #include "engine/vELORnIf.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -71,7 +71,12 @@ void FileAnalyser::analyseFile (const juce::File& file, AnalysisProgress& progre
 {
     juce::AudioFormatManager formats;
     registerAudioFormats (formats);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    analyseReader (formats.createReaderFor (file), progress);
+}
+
+void FileAnalyser::analyseReader (juce::AudioFormatReader* newReader, AnalysisProgress& progress)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (newReader);
 
     results = {};
 
@@ -87,10 +92,6 @@ void FileAnalyser::analyseFile (const juce::File& file, AnalysisProgress& progre
     const int numChannels = (int) reader->numChannels;
     fileInfo = { length, sampleRate, numChannels };
 
-    juce::AudioFormatReaderSource source (reader.release(), true);
-    source.setLooping (false);
-    source.setNextReadPosition (0);
-
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     processor->prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels });
 
@@ -100,17 +101,25 @@ void FileAnalyser::analyseFile (const juce::File& file, AnalysisProgress& progre
         return;
 
     juce::int64 remaining = length;
+    juce::int64 position = 0;
     for (bool more = remaining >= 0; more;)
     {
         if (progress.cancel)
             break;
 
-        source.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
-
+        // The reader is read directly, not through a reader source, which
+        // would hide a failed read; the buffer is cleared first, so that
+        // whatever a reader leaves unwritten reads as silence, never as the
+        // previous block.
         const int frames = (int) juce::jmin (remaining, (juce::int64) blockSize);
+        buffer.clear();
+        if (frames > 0 && ! reader->read (&buffer, 0, frames, position, true, true))
+            break;
+
         juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels, 0, (size_t) frames);
         processor->process (juce::dsp::ProcessContextReplacing<float> (block));
 
+        position += blockSize;
         remaining -= blockSize;
 
         // An empty file counts as done after its one empty block.

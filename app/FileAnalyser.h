@@ -47,6 +47,13 @@ public:
     // Runs on the calling (worker) thread.
     void analyseFile (const juce::File& file, AnalysisProgress& progress);
 
+    // The same over a reader that is already open (null: a file that no
+    // format reads), which it takes over; analyseFile opens the file with
+    // the application's formats and calls this. Only samples that the
+    // reader writes are analysed: a read that fails ends the analysis,
+    // whose results then come from the blocks read before it.
+    void analyseReader (juce::AudioFormatReader* reader, AnalysisProgress& progress);
+
     AnalysisResults getResults() const;
     AnalysedFileInfo getFileInfo() const;
 

@@ -51,12 +51,20 @@ void AnalysisCore::process(const Vector<float>::Section& block)
         framer.advance(hopSize);
         float rms = 0.0f;
         vectorOps.rms(frame.data, &rms, frame.count);
-        // A NaN rms is analysed: the comparison fails.
-        if (silenceThreshold > rms)
+        // Beside silent frames, the gate keeps out frames whose rms is not
+        // finite (a NaN or infinite sample, or squares that overflow), which
+        // the threshold test alone would let through: one such frame would
+        // turn both sums into NaN for the rest of the stream.
+        if (silenceThreshold > rms || !std::isfinite(rms))
             continue;
         pitchExtraction.process(frame, framePitch);
+        // A finite frame can still overflow inside the spectrum; its vector
+        // is left out in the same way.
+        const float frameSum = framePitch.sum();
+        if (!std::isfinite(frameSum))
+            continue;
         vectorOps.add(pitchSum.data, framePitch.data, pitchSum.count);
-        if (framePitch.sum() != 0.0f)
+        if (frameSum != 0.0f)
             framePitch.normalizeL1();
         vectorOps.add(normalizedPitchSum.data, framePitch.data, normalizedPitchSum.count);
     }

@@ -13,7 +13,8 @@ namespace varnel {
 
 // Turns the stream of mono blocks into two running sums of per-frame pitch
 // salience (raw, and each frame scaled to absolute sum 1), and those into a
-// tuning frequency and a chroma vector on request.
+// tuning frequency and a chroma vector on request. Silent frames, and frames
+// whose rms or pitch vector is not finite, enter neither sum.
 class AnalysisCore : public EngineObject {
 public:
     // std::invalid_argument ("fInputSampleRate") for a rate the converter

@@ -5,6 +5,10 @@
 // differ.
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -40,6 +44,16 @@ inline StereoAudio makeCadenceAudio(float sampleRate, double seconds)
     return out;
 }
 
+// A noisy chord texture in A minor, the channels with their own partial
+// strengths and noise.
+inline StereoAudio makeTextureAudio(float sampleRate, double seconds)
+{
+    StereoAudio out;
+    out.left = testing::chordTexture(sampleRate, seconds, 440.0f, 11);
+    out.right = testing::chordTexture(sampleRate, seconds, 440.0f, 12);
+    return out;
+}
+
 // Feeds the whole of the audio in blocks of the given size.
 inline void feed(vELORnIf& engine, const StereoAudio& audio, int block)
 {
@@ -48,6 +62,44 @@ inline void feed(vELORnIf& engine, const StereoAudio& audio, int block)
         const float* channels[2] = {audio.left.data() + at, audio.right.data() + at};
         engine.process(channels, std::min(block, frames - at));
     }
+}
+
+// One timed analysis as a user runs it: create, the audio in blocks, the two
+// results, destroy. Times in seconds; a failed create ends the program.
+struct TimedRun {
+    double create = 0, process = 0, results = 0, total = 0;
+    std::string general, electronic; // the best key of each result
+    float tuning = 0;
+};
+
+inline TimedRun timedRun(const StereoAudio& audio, float sampleRate, int block)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    TimedRun r;
+    const Clock::time_point t0 = Clock::now();
+    vELORnIf* engine = nullptr;
+    if (vELORnIf::create(&engine, sampleRate, 2) != vELORnIf::kNoError) {
+        std::fprintf(stderr, "create failed\n");
+        std::exit(1);
+    }
+    const Clock::time_point t1 = Clock::now();
+    feed(*engine, audio, block);
+    const Clock::time_point t2 = Clock::now();
+    const vELORnResultIf general = engine->getResult(kAllTones);
+    const vELORnResultIf electronic = engine->getResult(kScaleTones);
+    const Clock::time_point t3 = Clock::now();
+    vELORnIf::destroy(&engine);
+    r.create = seconds(t0, t1);
+    r.process = seconds(t1, t2);
+    r.results = seconds(t2, t3);
+    r.total = seconds(t0, t3);
+    r.general = general.getKeyCandidates()[0].getKey().toString();
+    r.electronic = electronic.getKeyCandidates()[0].getKey().toString();
+    r.tuning = general.getTuningFrequency();
+    return r;
 }
 
 } // namespace bench

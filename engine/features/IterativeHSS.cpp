@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/features/HarmonicLanes.h"
 #include "engine/vectorops/VectorOps.h"
 
 namespace varnel {
@@ -14,6 +15,7 @@ namespace {
 constexpr float kLn2 = 0.6931472f;
 
 } // namespace
+
 
 float defaultHarmonicWeight(int32_t h)
 {
@@ -113,60 +115,105 @@ int32_t IterativeHSS::init(const Params& p)
         harmonicsPerBin.data[j] = std::min(a + 1, p.harmonicCount);
     }
 
-    candidateEnd.resize(p.harmonicCount);
-    for (int32_t h = 0; h < p.harmonicCount; ++h) {
-        int32_t end = minCandidateBin;
-        while (end <= maxCandidateBin && harmonicsPerBin.data[end] > h)
-            ++end;
-        candidateEnd.data[h] = end;
+    // The candidates in blocks of kBlock lanes from minCandidateBin; lanes
+    // past the last candidate use no harmonic. Every lane reads within the
+    // work buffer: the residual followed by zeros.
+    const int32_t candidates = std::max(maxCandidateBin - minCandidateBin + 1, 0);
+    const int32_t blocks = (candidates + kBlock - 1) / kBlock;
+    int32_t maxOffset = 0;
+    for (int32_t h = 0; h < p.harmonicCount; ++h)
+        maxOffset = std::max(maxOffset, offsets.data[h]);
+    work.resize(std::max(minCandidateBin, 0) + blocks * kBlock + maxOffset + 1);
+    laneHarmonics.resize(blocks * kBlock);
+    blockHarmonics.resize(2 * blocks * 2);
+    for (int32_t half = 0; half < 2 * blocks; ++half) {
+        int32_t fewest = p.harmonicCount, most = 0;
+        for (int32_t l = 0; l < kHarmonicHalf; ++l) {
+            const int32_t j = minCandidateBin + half * kHarmonicHalf + l;
+            const int32_t used = j <= maxCandidateBin ? harmonicsPerBin.data[j] : 0;
+            laneHarmonics.data[half * kHarmonicHalf + l] = static_cast<float>(used);
+            fewest = std::min(fewest, used);
+            most = std::max(most, used);
+        }
+        blockHarmonics.data[2 * half] = fewest;
+        blockHarmonics.data[2 * half + 1] = most;
     }
     return kFeatureOk;
 }
 
-void IterativeHSS::computeSalience()
+int32_t IterativeHSS::salienceAndPeak()
 {
-    // Harmonic by harmonic over the candidates: each salience still adds its
-    // terms in the order of h, and the inner loop runs over contiguous bins.
-    vectorOps.setZero(salience.data, salience.count);
-    float* s = salience.data;
-    const float* r = residual.data;
-    for (int32_t h = 0; h < params.harmonicCount; ++h) {
-        const int32_t end = candidateEnd.data[h];
-        if (end <= minCandidateBin)
-            break;
-        const float w = weights.data[h];
-        const float* rh = r + offsets.data[h];
-        for (int32_t j = minCandidateBin; j < end; ++j)
-            s[j] = s[j] + w * rh[j];
-    }
+    const HarmonicBlocks b = {salience.data,      work.data,          weights.data,
+                              offsets.data,       laneHarmonics.data, blockHarmonics.data,
+                              blockHarmonics.count / 4, minCandidateBin, maxCandidateBin};
+    // Every width gives the same sums; the wide one only where the level
+    // says the processor has it.
+    const BlockPeak blocks = currentVectorOpsLevel() >= kVectorOpsAvx ? harmonicSumsAvx(b)
+                                                                      : harmonicSumsSse2(b);
+    return findPeak(blocks);
+}
+
+int32_t IterativeHSS::findPeak(const BlockPeak& blocks) const
+{
+    // The first position of the largest value: that of the whole blocks,
+    // then every other bin one by one (bins outside the candidate range hold
+    // 0). Every level's maxIndex gives that position when no value is NaN and
+    // the maximum lies above -1e37 (the portable search's start value);
+    // otherwise the level's own search decides.
+    const float* s = salience.data;
+    const int32_t n = salience.count;
+    const int32_t candidates = std::max(maxCandidateBin - minCandidateBin + 1, 0);
+    const int32_t fullEnd = minCandidateBin + candidates / kHarmonicBlock * kHarmonicBlock;
+    float peak = blocks.peak;
+    int32_t k = blocks.at;
+    bool ordered = blocks.ordered;
+    const auto offer = [&](float v, int32_t j) {
+        ordered = ordered && v == v;
+        if (v > peak || (v == peak && j < k)) {
+            peak = v;
+            k = j;
+        }
+    };
+    for (int32_t j = 0; j < std::min(minCandidateBin, n); ++j)
+        offer(s[j], j);
+    for (int32_t j = std::max(fullEnd, minCandidateBin); j < n; ++j)
+        offer(s[j], j);
+    if (ordered && peak > -1e37f)
+        return k;
+    vectorOps.maxIndex(s, &peak, &k, n);
+    return k;
 }
 
 int32_t IterativeHSS::process(const Vector<float>& in)
 {
-    if (in.sum() == 0.0f) {
+    const float total = in.sum();
+    if (total == 0.0f) {
         vectorOps.setZero(pitch.data, pitch.count);
         vectorOps.setZero(residual.data, residual.count);
         return kFeatureOk;
     }
-    std::memcpy(residual.data, in.data, sizeof(float) * static_cast<size_t>(residual.count));
+    // The iterations run on the work buffer, whose zeros after the residual
+    // stay zeros: no harmonic read or changed lies past the harmonic limit.
+    const size_t bytes = sizeof(float) * static_cast<size_t>(residual.count);
+    std::memcpy(work.data, in.data, bytes);
     vectorOps.setZero(pitch.data, pitch.count);
+    // Bins outside the candidate range keep salience 0 in every iteration.
+    vectorOps.setZero(salience.data, salience.count);
 
-    float energy = in.sum();
+    float energy = total;
     const float stop = energy * params.stopRatio;
     for (int32_t r = 0; r < params.maxIterations && energy > stop; ++r) {
-        computeSalience();
-        float peak = 0.0f;
-        int32_t k = 0;
-        vectorOps.maxIndex(salience.data, &peak, &k, salience.count);
+        const int32_t k = salienceAndPeak();
         float removed = 0.0f;
         for (int32_t h = 0; h < harmonicsPerBin.data[k]; ++h) {
-            float& x = residual.data[k + offsets.data[h]];
+            float& x = work.data[k + offsets.data[h]];
             removed = removed + (1.0f - attenuations.data[h]) * x;
             x = x * attenuations.data[h];
         }
         pitch.data[k] = pitch.data[k] + removed;
         energy = energy - removed;
     }
+    std::memcpy(residual.data, work.data, bytes);
     return kFeatureOk;
 }
 

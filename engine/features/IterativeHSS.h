@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/Vector.h"
+#include "engine/features/HarmonicLanes.h"
 #include "engine/features/CvrlFeatureBase.h"
 
 namespace varnel {
@@ -59,7 +60,14 @@ public:
     const Vector<int>& getHarmonicsPerBin() const { return harmonicsPerBin; }
 
 private:
-    void computeSalience();
+    // Candidates laid out in blocks of kBlock lanes (HarmonicLanes.h).
+    static constexpr int32_t kBlock = kHarmonicBlock;
+
+    // One iteration's salience; returns its peak bin.
+    int32_t salienceAndPeak();
+    // The first bin with the largest salience, as VectorOps::maxIndex finds
+    // it, from the peak of the whole blocks and the bins outside them.
+    int32_t findPeak(const BlockPeak& blocks) const;
 
     Params params;
     int32_t minCandidateBin = 0;
@@ -72,10 +80,12 @@ private:
     Vector<int> offsets;
     Vector<float> attenuations;
     Vector<int> harmonicsPerBin;
-    // One past the last candidate that uses harmonic h; the candidates that
-    // use it form a run from minCandidateBin, since the count of harmonics
-    // that fit never grows with the bin.
-    Vector<int> candidateEnd;
+    // Set-up for the iterations: the residual they work on, padded with
+    // zeros for the lanes that read past it; the harmonic count of every lane
+    // of every block; each half block's fewest and most harmonics.
+    Vector<float> work;
+    Vector<float> laneHarmonics;
+    Vector<int> blockHarmonics;
 };
 
 } // namespace varnel

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "engine/ComponentStatus.h"
 #include "engine/fft/CvrlfFFT_If.h"
-#include "engine/vectorops/EngineMemory.h"
 #include "engine/vectorops/VectorOps.h"
 
 namespace varnel {
@@ -23,99 +24,127 @@ int32_t LogFreqSpectrum::Params::binCount() const
     return static_cast<int32_t>(octaves * 12.0f * static_cast<float>(binsPerSemitone) + 0.5f);
 }
 
-LogFreqSpectrum::LogFreqSpectrum()
-{
-    initVectorOps(kVectorOpsBest);
-}
+namespace {
 
-LogFreqSpectrum::~LogFreqSpectrum()
-{
-    releaseBins();
-    spectrum.release();
-    releaseTable();
-}
-
-void LogFreqSpectrum::releaseBins()
-{
-    for (int32_t i = 0; i < binTableCount; ++i) {
-        delete binTable[i];
-        binTable[i] = nullptr;
+// Zeroed floats from the ordinary global allocation, 32-byte aligned like the
+// level's own buffers (the dot products walk by the addresses' alignment).
+// The design lives as long as the process, so it stays out of the engine's
+// allocation hooks, which account for instances.
+class AlignedFloats {
+public:
+    explicit AlignedFloats(size_t n)
+        : data(static_cast<float*>(::operator new(std::max<size_t>(n, 1) * sizeof(float),
+                                                  std::align_val_t(kAlignment))))
+    {
+        std::memset(data, 0, std::max<size_t>(n, 1) * sizeof(float));
     }
-    if (fft != nullptr)
-        vectorOps.fftDestroy(&fft);
-    fft = nullptr;
+    ~AlignedFloats() { ::operator delete(data, std::align_val_t(kAlignment)); }
+    AlignedFloats(const AlignedFloats&) = delete;
+    AlignedFloats& operator=(const AlignedFloats&) = delete;
+
+    static constexpr size_t kAlignment = 32;
+    float* const data;
+};
+
+} // namespace
+
+struct LogFreqSpectrum::Design {
+    Design(int32_t m, size_t weightCount) : bins(static_cast<size_t>(m)), storage(weightCount) {}
+
+    std::vector<BinWeights> bins;
+    AlignedFloats storage;
+};
+
+namespace {
+
+struct CachedDesign {
+    LogFreqSpectrum::Params params;
+    int32_t level;
+    std::shared_ptr<const LogFreqSpectrum::Design> design;
+};
+
+bool sameParams(const LogFreqSpectrum::Params& a, const LogFreqSpectrum::Params& b)
+{
+    // Bitwise, so that a NaN rate matches itself and -0 is not 0.
+    return std::memcmp(&a.sampleRate, &b.sampleRate, sizeof(float)) == 0 &&
+           std::memcmp(&a.minFrequency, &b.minFrequency, sizeof(float)) == 0 &&
+           std::memcmp(&a.octaves, &b.octaves, sizeof(float)) == 0 &&
+           a.binsPerSemitone == b.binsPerSemitone && a.fftSize == b.fftSize &&
+           a.oversampling == b.oversampling;
 }
 
-void LogFreqSpectrum::releaseTable()
+// Floats from the start of one bin's weights to the next: whole 32-byte units.
+size_t paddedCount(int32_t n)
 {
-    if (ownsBinTable)
-        engineFree(binTable);
-    binTable = nullptr;
-    binTableCount = 0;
-    ownsBinTable = false;
+    return (static_cast<size_t>(std::max(n, 0)) + 7) & ~size_t{7};
 }
 
-bool LogFreqSpectrum::init(const Params& p)
+// The design with its transcendental functions on every point of the fine
+// grid. The dot products are the level's, as the instance's would be.
+std::shared_ptr<LogFreqSpectrum::Design> designWeights(const LogFreqSpectrum::Params& p, int32_t m)
 {
-    releaseBins();
-    releaseTable();
-    const int32_t m = p.binCount();
-    if (m > 0) {
-        const size_t bytes = sizeof(BinWeights*) * static_cast<size_t>(m);
-        binTable = static_cast<BinWeights**>(engineAlloc(bytes, 8));
-        std::memset(binTable, 0, bytes);
-        binTableCount = m;
-        ownsBinTable = true;
-    }
-    for (int32_t i = 0; i < binTableCount; ++i)
-        binTable[i] = new BinWeights();
-
-    // A refused FFT leaves no object; report it rather than fail per frame.
-    const int32_t status = vectorOps.fftCreate(&fft, p.fftSize, 1, kWindowHann);
-    if (status != kStatusOk || fft == nullptr) {
-        fft = nullptr;
-        return false;
-    }
-    spectrum.resize(p.fftSize);
-    designWeights(p);
-    return true;
-}
-
-void LogFreqSpectrum::designWeights(const Params& p)
-{
+    using BinWeights = LogFreqSpectrum::BinWeights;
     const float b = static_cast<float>(12 * p.binsPerSemitone);
     const float g = static_cast<float>(p.oversampling * p.fftSize);
     const float sr = p.sampleRate;
     const int32_t os = p.oversampling;
 
+    // The FFT range of every bin first, so the weights can share one block.
+    struct Range {
+        float centre;
+        int32_t first, last;
+    };
+    std::vector<Range> ranges(static_cast<size_t>(m));
+    std::vector<BinWeights> bins(static_cast<size_t>(m));
+    size_t total = 0;
+    for (int32_t n = 0; n < m; ++n) {
+        BinWeights& bin = bins[static_cast<size_t>(n)];
+        Range& r = ranges[static_cast<size_t>(n)];
+        r.centre = std::pow(2.0f, static_cast<float>(n) / b) * p.minFrequency;
+        const float lo = std::pow(2.0f, -1.0f / b) * r.centre;
+        const float hi = std::pow(2.0f, 1.0f / b) * r.centre;
+        r.first = static_cast<int32_t>(std::ceil((g * lo) / sr));
+        r.last = static_cast<int32_t>(std::floor((g * hi) / sr));
+        bin.firstFftBin =
+            static_cast<int32_t>(std::floor(static_cast<float>(r.first) / static_cast<float>(os)));
+        bin.fftBinCount =
+            static_cast<int32_t>(std::ceil(static_cast<float>(r.last) / static_cast<float>(os))) -
+            bin.firstFftBin + 1;
+        total += paddedCount(bin.fftBinCount);
+    }
+    auto design = std::make_shared<LogFreqSpectrum::Design>(m, total);
+    float* next = design->storage.data;
+    for (int32_t n = 0; n < m; ++n) {
+        BinWeights& bin = design->bins[static_cast<size_t>(n)];
+        bin.firstFftBin = bins[static_cast<size_t>(n)].firstFftBin;
+        bin.fftBinCount = bins[static_cast<size_t>(n)].fftBinCount;
+        if (bin.fftBinCount > 0) {
+            bin.weights.data = next;
+            bin.weights.count = bin.fftBinCount;
+        }
+        next += paddedCount(bin.fftBinCount);
+    }
+
     // Interpolation kernel from the fine grid onto the FFT bins, peaking at
     // os - 1 (the FFT bin itself).
     const int32_t kernelLength = 2 * os - 1;
-    Vector<float> kernel(kernelLength);
+    AlignedFloats kernel(static_cast<size_t>(std::max(kernelLength, 0)));
     const float a = static_cast<float>(2 * os);
     for (int32_t i = 0; i < kernelLength; ++i)
         kernel.data[i] =
             std::cos((static_cast<float>(i) + 1.0f - a * 0.5f) * kTwoPi / a) * 0.5f + 0.5f;
 
     const float s = std::log(2.0f) / b;
-    for (int32_t n = 0; n < binTableCount; ++n) {
-        BinWeights& bin = *binTable[n];
-        const float c = std::pow(2.0f, static_cast<float>(n) / b) * p.minFrequency;
-        const float lo = std::pow(2.0f, -1.0f / b) * c;
-        const float hi = std::pow(2.0f, 1.0f / b) * c;
-        const int32_t first = static_cast<int32_t>(std::ceil((g * lo) / sr));
-        const int32_t last = static_cast<int32_t>(std::floor((g * hi) / sr));
-        bin.firstFftBin =
-            static_cast<int32_t>(std::floor(static_cast<float>(first) / static_cast<float>(os)));
-        bin.fftBinCount =
-            static_cast<int32_t>(std::ceil(static_cast<float>(last) / static_cast<float>(os))) -
-            bin.firstFftBin + 1;
-        bin.weights.resize(bin.fftBinCount);
+    for (int32_t n = 0; n < m; ++n) {
+        BinWeights& bin = design->bins[static_cast<size_t>(n)];
+        const Range& r = ranges[static_cast<size_t>(n)];
+        const int32_t first = r.first;
+        const int32_t last = r.last;
 
         // Raised cosine over one bin either side on the log2 axis, divided by
         // the bin's width in Hz at f.
-        Vector<float> fine(last - first + 1);
-        const float hc = std::log(c) / kLn2;
+        AlignedFloats fine(static_cast<size_t>(std::max(last - first + 1, 0)));
+        const float hc = std::log(r.centre) / kLn2;
         for (int32_t j = first; j <= last; ++j) {
             const float f = (static_cast<float>(j) * sr) / g;
             const float v =
@@ -134,6 +163,67 @@ void LogFreqSpectrum::designWeights(const Params& p)
                               &bin.weights.data[t], to - from);
         }
     }
+    return design;
+}
+
+// Designs once per parameter record and level for the whole process; the
+// lock makes instances on several threads safe.
+std::shared_ptr<const LogFreqSpectrum::Design> sharedDesign(const LogFreqSpectrum::Params& p,
+                                                             int32_t m)
+{
+    static std::mutex lock;
+    static std::vector<CachedDesign> cache;
+    const int32_t level = currentVectorOpsLevel();
+    const std::lock_guard<std::mutex> guard(lock);
+    for (const CachedDesign& c : cache)
+        if (c.level == level && sameParams(c.params, p))
+            return c.design;
+    std::shared_ptr<const LogFreqSpectrum::Design> design = designWeights(p, m);
+    cache.push_back({p, level, design});
+    return design;
+}
+
+} // namespace
+
+LogFreqSpectrum::LogFreqSpectrum()
+{
+    initVectorOps(kVectorOpsBest);
+}
+
+LogFreqSpectrum::~LogFreqSpectrum()
+{
+    releaseBins();
+    spectrum.release();
+}
+
+void LogFreqSpectrum::releaseBins()
+{
+    design.reset();
+    if (fft != nullptr)
+        vectorOps.fftDestroy(&fft);
+    fft = nullptr;
+}
+
+const LogFreqSpectrum::BinWeights& LogFreqSpectrum::getBin(int32_t i) const
+{
+    return design->bins[static_cast<size_t>(i)];
+}
+
+bool LogFreqSpectrum::init(const Params& p)
+{
+    releaseBins();
+    const int32_t m = p.binCount();
+    binCount = std::max(m, 0);
+
+    // A refused FFT leaves no object; report it rather than fail per frame.
+    const int32_t status = vectorOps.fftCreate(&fft, p.fftSize, 1, kWindowHann);
+    if (status != kStatusOk || fft == nullptr) {
+        fft = nullptr;
+        return false;
+    }
+    spectrum.resize(p.fftSize);
+    design = sharedDesign(p, binCount);
+    return true;
 }
 
 void LogFreqSpectrum::process(Vector<float>& out, const Vector<float>& frame)
@@ -142,8 +232,8 @@ void LogFreqSpectrum::process(Vector<float>& out, const Vector<float>& frame)
     fft->forward(spectrum.data, frame.data);
     vectorOps.complexMagnitude(spectrum.data, spectrum.data, n / 2);
     vectorOps.mulConst(spectrum.data, 2.0f / static_cast<float>(n), n);
-    for (int32_t i = 0; i < binTableCount; ++i) {
-        const BinWeights& bin = *binTable[i];
+    for (int32_t i = 0; i < binCount; ++i) {
+        const BinWeights& bin = design->bins[static_cast<size_t>(i)];
         out.data[i] = 0.0f;
         if (bin.fftBinCount > 0)
             vectorOps.dot(spectrum.data + bin.firstFftBin, bin.weights.data, &out.data[i],

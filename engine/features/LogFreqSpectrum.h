@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/Vector.h"
 
@@ -30,8 +32,14 @@ public:
     struct BinWeights {
         int32_t firstFftBin = 0;
         int32_t fftBinCount = 0;
+        // A view on the design's storage (32-byte aligned, as the level's
+        // allocation was: the dot product's summation walk depends on it).
         Vector<float> weights;
     };
+
+    // The weights of one parameter record at one level: they depend on
+    // nothing else, so every instance shares one design per process.
+    struct Design;
 
     LogFreqSpectrum();
     virtual ~LogFreqSpectrum();
@@ -44,19 +52,15 @@ public:
     // out: binCount() floats; frame: fftSize samples. Only after a
     // successful init.
     void process(Vector<float>& out, const Vector<float>& frame);
-    // Deletes the weight records and the FFT object; the table stays.
+    // Lets go of the weights and deletes the FFT object; the bin count stays.
     void releaseBins();
 
-    int32_t getBinCount() const { return binTableCount; }
-    const BinWeights& getBin(int32_t i) const { return *binTable[i]; }
+    int32_t getBinCount() const { return binCount; }
+    const BinWeights& getBin(int32_t i) const;
 
 private:
-    void releaseTable();
-    void designWeights(const Params& p);
-
-    int32_t binTableCount = 0;
-    BinWeights** binTable = nullptr;
-    bool ownsBinTable = false;
+    int32_t binCount = 0;
+    std::shared_ptr<const Design> design;
     CvrlfFFT_If* fft = nullptr;
     Vector<float> spectrum;
 };

@@ -16,31 +16,17 @@ int32_t CvrlfFFTGen::create(CvrlfFFT_If** out, int32_t blockLength, int32_t padF
 {
     *out = nullptr;
     int32_t fftSize = 0;
-    const int32_t status = checkFftArguments(blockLength, padFactor, windowType, &fftSize);
+    const int32_t status = checkFftArguments(blockLength, padFactor, windowType, kMaxFftSize, &fftSize);
     if (status != kStatusOk)
         return status;
 
-    CvrlfFFTGen* fft = nullptr;
-    try {
-        fft = new CvrlfFFTGen(blockLength, fftSize, windowType);
-        fft->init();
-    } catch (const std::bad_alloc&) {
-        // The destructor skips what init had not obtained yet.
-        delete fft;
-        throw std::bad_alloc();
-    }
-    *out = fft;
+    *out = buildFftObject([&] { return new CvrlfFFTGen(blockLength, fftSize, windowType); });
     return kStatusOk;
 }
 
 int32_t CvrlfFFTGen::destroy(CvrlfFFT_If** p)
 {
-    CvrlfFFTGen* fft = dynamic_cast<CvrlfFFTGen*>(*p);
-    if (fft == nullptr)
-        return kStatusInvalidArgument;
-    delete fft;
-    *p = nullptr;
-    return kStatusOk;
+    return destroyFftOf<CvrlfFFTGen>(p);
 }
 
 void CvrlfFFTGen::init()

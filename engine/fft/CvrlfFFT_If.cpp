@@ -57,13 +57,13 @@ int32_t roundUpToPowerOfTwo(int32_t n)
 }
 
 int32_t checkFftArguments(int32_t blockLength, int32_t padFactor, int32_t windowType,
-                          int32_t* fftSize)
+                          int64_t maxFftSize, int32_t* fftSize)
 {
     if (padFactor <= 0 || blockLength <= 0 || blockLength % 4 != 0 || !isPowerOfTwo(padFactor) ||
         !isPowerOfTwo(blockLength))
         return kStatusInvalidArgument;
     const int64_t size = int64_t(blockLength) * padFactor;
-    if (size > kMaxFftSize)
+    if (size > maxFftSize)
         return kStatusInvalidArgument;
     // An unknown window would leave the window buffer unwritten.
     if (windowType < kWindowRectangular || windowType > kWindowZeros)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/ComponentStatus.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace varnel {
 
@@ -61,12 +64,47 @@ int32_t roundUpToPowerOfTwo(int32_t n);
 
 // The argument checks every FFT factory makes, in their order: padding and
 // block length positive, the block a multiple of 4, both powers of two, the
-// product within the transforms' int32 table arithmetic, a known window.
-// kStatusOk or kStatusInvalidArgument; fftSize is set on success.
+// product (in 64 bits) at most maxFftSize, a known window. kStatusOk or
+// kStatusInvalidArgument; fftSize is set on success.
 int32_t checkFftArguments(int32_t blockLength, int32_t padFactor, int32_t windowType,
-                          int32_t* fftSize);
+                          int64_t maxFftSize, int32_t* fftSize);
 
-// Largest transform whose tables the int32 size arithmetic can describe.
+// Largest transform whose tables the portable FFT's int32 size arithmetic
+// can describe.
 constexpr int32_t kMaxFftSize = int32_t(1) << 28;
+// Largest power of two an int32 size holds: the kernel FFT classes accept
+// what their set's fftGetSizes accepts below it.
+constexpr int64_t kMaxKernelFftSize = int64_t(1) << 30;
+
+// The construction step of every factory: the object from make(), then its
+// init through the virtual table. On std::bad_alloc the half-built object
+// is deleted (its destructor skips what init had not obtained yet) and a
+// new std::bad_alloc is thrown.
+template <class Make>
+CvrlfFFT_If* buildFftObject(Make make)
+{
+    CvrlfFFT_If* fft = nullptr;
+    try {
+        fft = make();
+        fft->init();
+    } catch (const std::bad_alloc&) {
+        delete fft;
+        throw std::bad_alloc();
+    }
+    return fft;
+}
+
+// The destroy of a factory: kStatusInvalidArgument for null or an object of
+// another class than T (left alone), else deletes it and nulls *p.
+template <class T>
+int32_t destroyFftOf(CvrlfFFT_If** p)
+{
+    T* fft = dynamic_cast<T*>(*p);
+    if (fft == nullptr)
+        return kStatusInvalidArgument;
+    delete fft;
+    *p = nullptr;
+    return kStatusOk;
+}
 
 } // namespace varnel

@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <memory>
+#include <mutex>
 #include <type_traits>
+#include <vector>
+
+#include <xmmintrin.h>
 
 #include "engine/vectorops/EngineMemory.h"
 #include "engine/vectorops/VectorOps.h"
@@ -102,22 +107,46 @@ int64_t tapCount(int64_t h0, int64_t end, int64_t step)
     return h0 < end ? (end - h0 + step - 1) / step : 0;
 }
 
+// Samples of taps j to j + 3 of the four lanes, one vector per tap: lane l's
+// tap i reads base[l][i * dx]. Over contiguous samples (dx of 1 or -1) each
+// lane's four come in one load, and a transpose turns them into the taps.
+inline void sampleVectors(const float* const base[kLanes], int64_t j, ptrdiff_t dx, Float4 out[4])
+{
+    if (dx == 1 || dx == -1) {
+        // Lowest address first: taps j .. j + 3 forwards, j + 3 .. j backwards.
+        const ptrdiff_t from = dx == 1 ? static_cast<ptrdiff_t>(j) : -static_cast<ptrdiff_t>(j) - 3;
+        __m128 r0 = _mm_loadu_ps(base[0] + from);
+        __m128 r1 = _mm_loadu_ps(base[1] + from);
+        __m128 r2 = _mm_loadu_ps(base[2] + from);
+        __m128 r3 = _mm_loadu_ps(base[3] + from);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        if (dx == 1) {
+            out[0] = r0, out[1] = r1, out[2] = r2, out[3] = r3;
+        } else {
+            out[0] = r3, out[1] = r2, out[2] = r1, out[3] = r0;
+        }
+        return;
+    }
+    for (int32_t t = 0; t < 4; ++t) {
+        const ptrdiff_t o = static_cast<ptrdiff_t>(j + t) * dx;
+        out[t] = Float4{base[0][o], base[1][o], base[2][o], base[3][o]};
+    }
+}
+
 // One wing of four outputs: lane l's tap j is at table position
 // h0[l] + j * step and sample base[l][j * dx].
 void wingSums(const FloatTaps& taps, const float* const base[kLanes], ptrdiff_t dx,
               const int64_t h0[kLanes], int64_t end, int64_t step, WingCache& cache,
               float sums[kLanes])
 {
+    // Lanes at the same table position share the count (and its division).
     int64_t counts[kLanes];
-    for (int32_t l = 0; l < kLanes; ++l)
-        counts[l] = tapCount(h0[l], end, step);
+    counts[0] = tapCount(h0[0], end, step);
+    for (int32_t l = 1; l < kLanes; ++l)
+        counts[l] = h0[l] == h0[0] ? counts[0] : tapCount(h0[l], end, step);
     const int64_t common = std::min(std::min(counts[0], counts[1]), std::min(counts[2], counts[3]));
 
     Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
-    const float* p0 = base[0];
-    const float* p1 = base[1];
-    const float* p2 = base[2];
-    const float* p3 = base[3];
     const bool shared = h0[0] == h0[1] && h0[0] == h0[2] && h0[0] == h0[3];
     if (shared && common <= kCachedTaps) {
         if (cache.start != h0[0]) {
@@ -127,33 +156,43 @@ void wingSums(const FloatTaps& taps, const float* const base[kLanes], ptrdiff_t 
             }
             cache.start = h0[0];
         }
-        for (int64_t j = 0; j < common; ++j) {
+        int64_t j = 0;
+        for (; j + 4 <= common; j += 4) {
+            Float4 x[4];
+            sampleVectors(base, j, dx, x);
+            for (int32_t t = 0; t < 4; ++t)
+                sum = sum + cache.coefficients[j + t] * x[t];
+        }
+        for (; j < common; ++j) {
             const ptrdiff_t o = j * dx;
-            const Float4 s = {p0[o], p1[o], p2[o], p3[o]};
-            sum = sum + cache.coefficients[j] * s;
+            const Float4 x = {base[0][o], base[1][o], base[2][o], base[3][o]};
+            sum = sum + cache.coefficients[j] * x;
         }
     } else {
-        int64_t h[kLanes] = {h0[0], h0[1], h0[2], h0[3]};
         // Positions stay below end + step, well inside 32 bits.
         Int4 hv = {static_cast<int32_t>(h0[0]), static_cast<int32_t>(h0[1]),
                    static_cast<int32_t>(h0[2]), static_cast<int32_t>(h0[3])};
         const float* table = taps.table;
         const float* diff = taps.diff;
-        for (int64_t j = 0; j < common; ++j) {
-            const int64_t i0 = h[0] >> 7;
-            const int64_t i1 = h[1] >> 7;
-            const int64_t i2 = h[2] >> 7;
-            const int64_t i3 = h[3] >> 7;
-            const Float4 d = {diff[i0], diff[i1], diff[i2], diff[i3]};
-            const Float4 t = {table[i0], table[i1], table[i2], table[i3]};
+        const auto coefficients = [&]() {
+            const Float4 d = {diff[hv[0] >> 7], diff[hv[1] >> 7], diff[hv[2] >> 7], diff[hv[3] >> 7]};
+            const Float4 t = {table[hv[0] >> 7], table[hv[1] >> 7], table[hv[2] >> 7],
+                              table[hv[3] >> 7]};
             const Float4 f = __builtin_convertvector(hv & 127, Float4) * 0.0078125f;
-            const Float4 c = f * d + t;
-            const ptrdiff_t o = j * dx;
-            const Float4 s = {p0[o], p1[o], p2[o], p3[o]};
-            sum = sum + c * s;
-            for (int32_t l = 0; l < kLanes; ++l)
-                h[l] += step;
             hv += static_cast<int32_t>(step);
+            return f * d + t;
+        };
+        int64_t j = 0;
+        for (; j + 4 <= common; j += 4) {
+            Float4 x[4];
+            sampleVectors(base, j, dx, x);
+            for (int32_t t = 0; t < 4; ++t)
+                sum = sum + coefficients() * x[t];
+        }
+        for (; j < common; ++j) {
+            const ptrdiff_t o = j * dx;
+            const Float4 x = {base[0][o], base[1][o], base[2][o], base[3][o]};
+            sum = sum + coefficients() * x;
         }
     }
 
@@ -534,15 +573,62 @@ void CResampleFloat::freeBuffers()
     diffTable = nullptr;
 }
 
+namespace {
+
+// A float filter and its differences, as built for one set of constants.
+struct FloatFilter {
+    int32_t length;
+    uint32_t cutoff;
+    uint32_t beta;
+    int32_t entriesPerCrossing;
+    std::vector<float> table;
+    std::vector<float> diff;
+};
+
+uint32_t bitsOf(float x)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
 int32_t CResampleFloat::buildFilter(int32_t length)
 {
-    filterTable[0] = cutoff;
-    for (int32_t i = 1; i < length; ++i) {
-        filterTable[i] = kaiserWindow(i, length) *
-                         sinc(static_cast<float>(i) / static_cast<float>(entriesPerCrossing));
-        diffTable[i - 1] = filterTable[i] - filterTable[i - 1];
+    // The tables depend only on the quality's constants: each is built once
+    // per process (the Bessel sums of the window are most of a converter's
+    // set-up) and copied into the instance's own.
+    static std::mutex lock;
+    static std::vector<std::unique_ptr<FloatFilter>> built;
+    const std::lock_guard<std::mutex> guard(lock);
+    const FloatFilter* filter = nullptr;
+    for (const std::unique_ptr<FloatFilter>& f : built)
+        if (f->length == length && f->cutoff == bitsOf(cutoff) && f->beta == bitsOf(beta) &&
+            f->entriesPerCrossing == entriesPerCrossing)
+            filter = f.get();
+    if (filter == nullptr) {
+        auto f = std::make_unique<FloatFilter>();
+        f->length = length;
+        f->cutoff = bitsOf(cutoff);
+        f->beta = bitsOf(beta);
+        f->entriesPerCrossing = entriesPerCrossing;
+        f->table.resize(static_cast<size_t>(length));
+        f->diff.resize(static_cast<size_t>(length));
+        float* table = f->table.data();
+        float* diff = f->diff.data();
+        table[0] = cutoff;
+        for (int32_t i = 1; i < length; ++i) {
+            table[i] = kaiserWindow(i, length) *
+                       sinc(static_cast<float>(i) / static_cast<float>(entriesPerCrossing));
+            diff[i - 1] = table[i] - table[i - 1];
+        }
+        diff[length - 1] = 0.0f;
+        filter = f.get();
+        built.push_back(std::move(f));
     }
-    diffTable[length - 1] = 0.0f;
+    std::memcpy(filterTable, filter->table.data(), sizeof(float) * static_cast<size_t>(length));
+    std::memcpy(diffTable, filter->diff.data(), sizeof(float) * static_cast<size_t>(length));
     return 0;
 }
 

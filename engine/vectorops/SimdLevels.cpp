@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/fft/CvrlfFFTAVX.h"
 #include "engine/fft/CvrlfFFTGen.h"
 #include "engine/vectorops/EngineMemory.h"
 #include "engine/vectorops/GenericOps.h"
@@ -19,9 +20,11 @@ constexpr float kPi = 3.14159274f;
 
 // The kernels one level binds: `Set` for most families, `Arith` for the
 // five that have no Sse3 member, `Wrap` for the phase-wrap loop.
-#define VARNEL_KERNEL_BINDING(Name, Set, Arith, Wrap, Alignment)              \
+#define VARNEL_KERNEL_BINDING(Name, Set, Arith, Wrap, Alignment, Fft)         \
     struct Name {                                                              \
         static constexpr int32_t alignment = Alignment;                        \
+        static constexpr auto fftCreate = Fft::create;                         \
+        static constexpr auto fftDestroy = Fft::destroy;                       \
         static constexpr auto setZero = SimdKernels::Set::setZero;             \
         static constexpr auto maxIndex = SimdKernels::Set::maxIndex;           \
         static constexpr auto minIndex = SimdKernels::Set::minIndex;           \
@@ -50,9 +53,10 @@ constexpr float kPi = 3.14159274f;
         static constexpr auto wrapPhaseLoop = SimdKernels::Wrap::wrapPhaseLoop; \
     }
 
-VARNEL_KERNEL_BINDING(AvxKernels, Avx, Avx, Avx, 32);
-VARNEL_KERNEL_BINDING(Sse4Kernels, Sse41, Sse41, Sse3, 16);
-VARNEL_KERNEL_BINDING(Sse3Kernels, Sse3, Sse41, Sse3, 16);
+// The SSE levels keep the portable FFT until their FFT classes exist.
+VARNEL_KERNEL_BINDING(AvxKernels, Avx, Avx, Avx, 32, CvrlfFFTAVX);
+VARNEL_KERNEL_BINDING(Sse4Kernels, Sse41, Sse41, Sse3, 16, CvrlfFFTGen);
+VARNEL_KERNEL_BINDING(Sse3Kernels, Sse3, Sse41, Sse3, 16, CvrlfFFTGen);
 #undef VARNEL_KERNEL_BINDING
 
 // The table's argument order over the kernels' (constants, sources,
@@ -216,10 +220,8 @@ void installKernels()
     vectorOps.complexConjugate = generic::complexConjugate;
     vectorOps.wrapPhase = F::wrapPhase;
     vectorOps.sinCos = F::sinCos;
-    // The FFT objects stay on the portable FFT at every level until the
-    // SIMD FFT classes exist.
-    vectorOps.fftCreate = CvrlfFFTGen::create;
-    vectorOps.fftDestroy = CvrlfFFTGen::destroy;
+    vectorOps.fftCreate = K::fftCreate;
+    vectorOps.fftDestroy = K::fftDestroy;
 }
 
 bool bit(uint32_t reg, int n)

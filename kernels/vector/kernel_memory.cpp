@@ -1,4 +1,5 @@
 #include "kernels/vector/kernel_memory.h"
+#include "kernels/vector/kernel_memory_hooks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,13 +8,24 @@ namespace SimdKernels {
 
 const KernelAllocatorTable kernelAllocatorTable = {std::malloc, std::calloc, std::realloc, std::free};
 
+namespace {
+KernelMallocHook mallocHook = nullptr;
+} // namespace
+
+KernelMallocHook setKernelMallocHook(KernelMallocHook hook) {
+    const KernelMallocHook previous = mallocHook;
+    mallocHook = hook;
+    return previous;
+}
+
 void* kernelAlloc(int32_t bytes) {
     if (bytes <= 0) {
         return nullptr;
     }
     // bytes + 40 in 64 bits: room for the 31 bytes of alignment and the
     // stored address, and no overflow near INT32_MAX.
-    char* raw = static_cast<char*>(kernelAllocatorTable.malloc(static_cast<size_t>(bytes) + 40));
+    const size_t rawBytes = static_cast<size_t>(bytes) + 40;
+    char* raw = static_cast<char*>(mallocHook != nullptr ? mallocHook(rawBytes) : kernelAllocatorTable.malloc(rawBytes));
     if (raw == nullptr) {
         return nullptr;
     }

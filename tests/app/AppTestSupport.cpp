@@ -1,6 +1,6 @@
 #include "tests/app/AppTestSupport.h"
 
-#include "app/platform/FFmpegAudioFormat.h"
+#include "app/platform/AudioFormats.h"
 #include "engine/vELORnIf.h"
 
 #include <cmath>
@@ -42,13 +42,19 @@ AnalysisResults analyseWithEngine (const juce::File& file, int blockSize)
     if (reader == nullptr)
         return {};
 
-    const int channels = (int) reader->numChannels;
     const int frames = (int) reader->lengthInSamples;
-    juce::AudioBuffer<float> audio (channels, frames);
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, frames);
     reader->read (&audio, 0, frames, 0, true, true);
+    return analyseWithEngine (audio, reader->sampleRate, blockSize);
+}
+
+AnalysisResults analyseWithEngine (const juce::AudioBuffer<float>& audio, double sampleRate, int blockSize)
+{
+    const int channels = audio.getNumChannels();
+    const int frames = audio.getNumSamples();
 
     varnel::vELORnIf* engine = nullptr;
-    if (varnel::vELORnIf::create (&engine, (float) reader->sampleRate, channels) != varnel::vELORnIf::kNoError)
+    if (varnel::vELORnIf::create (&engine, (float) sampleRate, channels) != varnel::vELORnIf::kNoError)
         return {};
 
     std::vector<const float*> pointers ((size_t) channels);

@@ -41,6 +41,9 @@ juce::Component* topModal();
 // what the application shows.
 AnalysisResults analyseWithEngine (const juce::File& file, int blockSize);
 
+// The same for audio in memory.
+AnalysisResults analyseWithEngine (const juce::AudioBuffer<float>& audio, double sampleRate, int blockSize);
+
 // A 16-bit WAV of silence whose data lies in a sparse file: long to
 // analyse, cheap to make.
 bool writeLongSilentWav (const juce::File& file, int sampleRate, int numChannels, juce::int64 numFrames);

@@ -3,7 +3,7 @@
 // or the ffmpeg tool's own decoding of the same file.
 #include <gtest/gtest.h>
 
-#include "app/platform/FFmpegAudioFormat.h"
+#include "app/platform/AudioFormats.h"
 #include "tests/app/TestAudio.h"
 
 #include <cmath>
@@ -18,9 +18,12 @@ struct EncodeCase
     int sampleRate;
     int numChannels;
     int numFrames;
-    const char* encoder; // {in} and {out} are replaced by the quoted paths
+    const char* encoder; // {in}, {out} and {dir} are replaced by the quoted paths
     bool gapless;        // the file records encoder delay and padding
 };
+
+// A cover picture for the tags before the first frame.
+#define MAKE_COVER "ffmpeg -nostdin -y -f lavfi -i color=c=red:s=64x64 -frames:v 1 {dir}/cover.png && "
 
 const EncodeCase encodeCases[] = {
     { "FfmpegMp3Stereo44k", ".mp3", 44100, 2, 88323, "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 192k {out}", true },
@@ -28,16 +31,54 @@ const EncodeCase encodeCases[] = {
     { "LameMp3Mono22k",     ".mp3", 22050, 1, 30001, "lame --quiet -b 96 -m m {in} {out}", true },
     { "FfmpegWma2Stereo44k", ".wma", 44100, 2, 88323, "ffmpeg -nostdin -y -i {in} -c:a wmav2 -b:a 192k {out}", false },
     { "FfmpegWma1Mono22k",  ".wma", 22050, 1, 40000, "ffmpeg -nostdin -y -i {in} -c:a wmav1 -b:a 64k {out}", false },
+    { "LameVbrCoverArt",    ".mp3", 44100, 2, 70001, MAKE_COVER "lame --quiet -V 2 --ti {dir}/cover.png --tt Title {in} {out}", true },
+    { "LameMpeg25Mono8k",   ".mp3", 8000,  1, 20011, "lame --quiet -b 64 -m m {in} {out}", true },
+    // Too small a frame for the encoder record: counted.
+    { "LameMpeg25NoRoom",   ".mp3", 8000,  1, 20011, "lame --quiet -b 16 -m m {in} {out}", false },
+    { "LameWithoutTag",     ".mp3", 44100, 2, 60000, "lame --quiet -t -b 128 {in} {out}", false },
+    { "FfmpegMp3NoXing",    ".mp3", 32000, 2, 50000, "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 128k -write_xing 0 {out}", false },
 };
+
+// The first six go through every test; the others, which differ only in
+// how the stream states its length, through the length tests.
+const size_t decodeCases = 6;
 
 void PrintTo (const EncodeCase& c, std::ostream* os) { *os << c.name; }
 
 juce::String quoted (const juce::File& f) { return "'" + f.getFullPathName() + "'"; }
 
-std::unique_ptr<juce::AudioFormatReader> openWithFormat (const juce::File& file)
+std::unique_ptr<juce::AudioFormatReader> openWithFormat (const juce::File& file,
+                                                         LengthCounting counting = LengthCounting::decodeWhenNeeded)
 {
-    FFmpegAudioFormat format;
+    FFmpegAudioFormat format (counting);
     return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (file.createInputStream().release(), true));
+}
+
+// A file's stream that counts the bytes read from it.
+class CountingFileStream : public juce::FileInputStream
+{
+public:
+    CountingFileStream (const juce::File& file, juce::int64& bytesRead)
+        : juce::FileInputStream (file), total (bytesRead) {}
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        const int got = juce::FileInputStream::read (destBuffer, maxBytesToRead);
+        total += juce::jmax (0, got);
+        return got;
+    }
+
+private:
+    juce::int64& total;
+};
+
+// Opens the file and says how many of its bytes that took.
+std::unique_ptr<juce::AudioFormatReader> openCounting (const juce::File& file, LengthCounting counting,
+                                                       juce::int64& bytesRead)
+{
+    bytesRead = 0;
+    FFmpegAudioFormat format (counting);
+    return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (new CountingFileStream (file, bytesRead), true));
 }
 
 juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader)
@@ -92,7 +133,8 @@ protected:
         ASSERT_TRUE (testaudio::writeWav (wav, original, c.sampleRate));
 
         encoded = folder.file (juce::String ("out") + c.extension);
-        const auto command = juce::String (c.encoder).replace ("{in}", quoted (wav)).replace ("{out}", quoted (encoded));
+        const auto command = juce::String (c.encoder).replace ("{in}", quoted (wav)).replace ("{out}", quoted (encoded))
+                                 .replace ("{dir}", quoted (wav.getParentDirectory()));
         ASSERT_TRUE (testaudio::runCommand (command)) << command;
         ASSERT_TRUE (encoded.existsAsFile());
     }
@@ -239,8 +281,117 @@ TEST_P (EncodedFile, CutInHalfReadsThePartThatIsThere)
     EXPECT_EQ (part.getNumSamples(), half->lengthInSamples);
 }
 
-INSTANTIATE_TEST_SUITE_P (Encoders, EncodedFile, ::testing::ValuesIn (encodeCases),
-                          [] (const ::testing::TestParamInfo<EncodeCase>& info) { return std::string (info.param.name); });
+std::string caseName (const ::testing::TestParamInfo<EncodeCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P (Encoders, EncodedFile, ::testing::ValuesIn (encodeCases, encodeCases + decodeCases), caseName);
+
+class EncodedLength : public EncodedFile
+{
+};
+
+TEST_P (EncodedLength, ThatOfAFullDecodeAndCountedAtMostOnce)
+{
+    const auto& c = GetParam();
+    const auto tool = decodeWithTool (encoded, c.numChannels, folder.file ("tool.raw"));
+    ASSERT_GT (tool.getNumSamples(), 0);
+    if (c.gapless)
+    {
+        EXPECT_EQ (tool.getNumSamples(), c.numFrames);
+    }
+
+    // A copy no reader has opened yet: a length comes from the stream's
+    // record or from a count, not from an earlier count.
+    const auto copy = folder.file (juce::String ("copy") + c.extension);
+    ASSERT_TRUE (encoded.copyFileTo (copy));
+
+    // Never counting: exact where the stream states its length.
+    const auto uncounted = openWithFormat (copy, LengthCounting::neverDecode);
+    ASSERT_NE (uncounted, nullptr);
+    EXPECT_GT (uncounted->lengthInSamples, 0);
+    if (c.gapless)
+    {
+        EXPECT_EQ (uncounted->lengthInSamples, tool.getNumSamples());
+    }
+
+    // Counted where it does not; the count is kept for the file.
+    const auto counted = openWithFormat (copy, LengthCounting::decodeWhenNeeded);
+    ASSERT_NE (counted, nullptr);
+    EXPECT_EQ (counted->lengthInSamples, tool.getNumSamples());
+    const auto again = openWithFormat (copy, LengthCounting::neverDecode);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again->lengthInSamples, tool.getNumSamples());
+}
+
+INSTANTIATE_TEST_SUITE_P (Encoders, EncodedLength, ::testing::ValuesIn (encodeCases), caseName);
+
+// Half a minute of audio at a high bit rate: long enough that a decode of
+// the whole stream shows in the bytes read.
+class LongFile : public ::testing::Test
+{
+protected:
+    juce::File encode (const juce::String& name, const juce::String& encoder)
+    {
+        const auto wav = folder.file ("long.wav");
+        if (! wav.existsAsFile())
+        {
+            EXPECT_TRUE (testaudio::writeWav (wav, testaudio::makeTones (1, 22050 * 30, 22050), 22050));
+        }
+        const auto out = folder.file (name);
+        const auto command = encoder.replace ("{in}", quoted (wav)).replace ("{out}", quoted (out));
+        EXPECT_TRUE (testaudio::runCommand (command)) << command;
+        return out;
+    }
+
+    testaudio::TempFolder folder;
+};
+
+TEST_F (LongFile, AStatedLengthIsReadWithoutDecoding)
+{
+    const auto mp3 = encode ("long.mp3", "lame --quiet -b 160 -m m {in} {out}");
+    juce::int64 bytes = 0;
+    for (auto counting : { LengthCounting::decodeWhenNeeded, LengthCounting::neverDecode })
+    {
+        const auto reader = openCounting (mp3, counting, bytes);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, 22050 * 30);
+        EXPECT_LT (bytes, mp3.getSize() / 4);
+    }
+}
+
+TEST_F (LongFile, ACountedLengthIsCountedOncePerFileVersion)
+{
+    const auto wma = encode ("long.wma", "ffmpeg -nostdin -y -i {in} -c:a wmav2 -b:a 128k {out}");
+    juce::int64 bytes = 0;
+
+    // Never counting, a file not counted before gets the container's
+    // estimate, without a decode.
+    const auto estimated = openCounting (wma, LengthCounting::neverDecode, bytes);
+    ASSERT_NE (estimated, nullptr);
+    EXPECT_NEAR ((double) estimated->lengthInSamples, 22050.0 * 30, 22050.0);
+    EXPECT_LT (bytes, wma.getSize() / 4);
+
+    // The first count decodes the whole stream; later opens, counting or
+    // not, reuse it.
+    const auto first = openCounting (wma, LengthCounting::decodeWhenNeeded, bytes);
+    ASSERT_NE (first, nullptr);
+    EXPECT_GE (bytes, wma.getSize() * 9 / 10);
+    const juce::int64 exact = first->lengthInSamples;
+
+    for (auto counting : { LengthCounting::decodeWhenNeeded, LengthCounting::neverDecode })
+    {
+        const auto later = openCounting (wma, counting, bytes);
+        ASSERT_NE (later, nullptr);
+        EXPECT_EQ (later->lengthInSamples, exact);
+        EXPECT_LT (bytes, wma.getSize() / 4);
+    }
+
+    // A file changed since is counted anew.
+    ASSERT_TRUE (wma.setLastModificationTime (wma.getLastModificationTime() + juce::RelativeTime::seconds (10)));
+    const auto changed = openCounting (wma, LengthCounting::decodeWhenNeeded, bytes);
+    ASSERT_NE (changed, nullptr);
+    EXPECT_GE (bytes, wma.getSize() * 9 / 10);
+    EXPECT_EQ (changed->lengthInSamples, exact);
+}
 
 // Files that hold no decodable audio give no reader.
 class BrokenFile : public ::testing::Test

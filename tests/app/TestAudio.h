@@ -13,6 +13,27 @@ juce::AudioBuffer<float> makeTones (int numChannels, int numFrames, double sampl
 // Writes the buffer as 16-bit PCM WAV; false when it could not be written.
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
+// An uncompressed file laid out by hand, for the layouts and headers that
+// the framework's writers do not make.
+struct PcmFileOptions
+{
+    enum class Kind { wav, rf64, aiff };
+    Kind kind = Kind::wav;
+    int bits = 16;                  // significant bits of a sample
+    int slotBits = 16;              // bits each sample takes in the file (whole bytes)
+    juce::int64 claimedFrames = -1; // the frames the header claims; -1: those written
+};
+
+// Writes the audio quantised to the options's bits (left-justified in their
+// slots, as both formats store them) and returns what a correct decoding of
+// the file gives: the quantised values. An empty buffer when the file could
+// not be written.
+juce::AudioBuffer<float> writePcmFile (const juce::File& file, const juce::AudioBuffer<float>& audio,
+                                       int sampleRate, const PcmFileOptions& options);
+
+// Keeps the first bytes of the file; false when that failed.
+bool cutFile (const juce::File& file, juce::int64 bytes);
+
 // Runs a shell command quietly; true when it exits with 0.
 bool runCommand (const juce::String& command);
 

@@ -5,6 +5,7 @@
 #include "app/VersionText.h"
 #include "engine/vELORnIf.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/TestAudio.h"
 
 namespace {
 
@@ -82,6 +83,58 @@ TEST (Application, InitialiseOpensTheWindow)
     auto* second = findMainWindow();
     EXPECT_NE (second, nullptr);
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 1);
+}
+
+// The picture of the README: the window after an analysis of a generated
+// file, written beside the test binary (docs/screenshot.png is a copy).
+TEST (Application, PictureOfTheWindowAfterAnAnalysis)
+{
+    vELORnDemoApplication app;
+    app.initialise ({});
+    auto* window = findMainWindow();
+    ASSERT_NE (window, nullptr);
+    auto* content = dynamic_cast<MainComponent*> (window->getContentComponent());
+    ASSERT_NE (content, nullptr);
+
+    // A minor, i-iv-V-i, two seconds a chord.
+    testaudio::TempFolder folder;
+    const auto file = folder.file ("a-minor.wav");
+    const double chords[4][3] = { { 220.0, 261.63, 329.63 }, { 293.66, 349.23, 440.0 },
+                                  { 329.63, 415.30, 493.88 }, { 220.0, 261.63, 329.63 } };
+    juce::AudioBuffer<float> audio (2, 4 * 88200);
+    for (int c = 0; c < 4; ++c)
+    {
+        const auto chord = apptest::makeChord (2, 88200, 44100, { chords[c][0], chords[c][1], chords[c][2] });
+        for (int ch = 0; ch < 2; ++ch)
+            audio.copyFrom (ch, c * 88200, chord, ch, 0, 88200);
+    }
+    ASSERT_TRUE (testaudio::writeWav (file, audio, 44100));
+    const auto expected = apptest::analyseWithEngine (file, 4096);
+    ASSERT_EQ (expected.general1, "A:min");
+
+    content->filesDropped ({ file.getFullPathName() }, 10, 10);
+    apptest::dispatchPending();
+    const auto shows = [content] (const juce::String& text)
+    {
+        return apptest::findChild<juce::Label> (content, [&text] (juce::Label& l) { return l.getText() == text; }) != nullptr;
+    };
+    EXPECT_TRUE (shows ("1. " + expected.general1));
+    EXPECT_TRUE (shows ("3.   " + expected.general3));
+    EXPECT_TRUE (shows ("A4 @ " + juce::String::formatted ("%.1f", (double) expected.tuningFrequency) + " Hz"));
+
+    const auto picture = content->createComponentSnapshot (content->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (picture.getWidth(), 530);
+    EXPECT_EQ (picture.getHeight(), 220);
+
+    const juce::File out (VELORN_PICTURE_PATH);
+    out.deleteFile();
+    {
+        juce::FileOutputStream stream (out);
+        ASSERT_TRUE (stream.openedOk());
+        juce::PNGImageFormat png;
+        ASSERT_TRUE (png.writeImageToStream (picture, stream));
+    }
+    EXPECT_GT (out.getSize(), 1000);
 }
 
 TEST (Application, WindowGoesWithTheApplication)

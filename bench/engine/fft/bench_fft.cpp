@@ -1,10 +1,15 @@
-// The portable 4096-point real forward FFT against the single-precision
-// library transform of the same size, in the same run; prints the ratio of
-// their times per transform.
+// The real forward FFTs side by side in one run, each against the
+// single-precision library transform (FFTW_MEASURE plans) of the same size:
+// - the Avx kernel (Avx::fftForward, out of place, caller's work buffer) and
+//   the library over orders 5 to 19, as throughput and as time ratios;
+// - at 4096 points also the portable transform (through its class);
+// - the engine's FFT objects at 4096 points: CvrlfFFTAVX::forward against
+//   CvrlfFFTGen::forward (both copy the block in; no window).
 #include "engine/ComponentStatus.h"
+#include "engine/fft/CvrlfFFTAVX.h"
 #include "engine/fft/CvrlfFFTGen.h"
 #include "engine/fft/CvrlfFFT_If.h"
-#include "engine/vectorops/VectorOps.h"
+#include "kernels/fft/fft_kernels.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -18,54 +23,124 @@
 namespace {
 
 constexpr int kSize = 4096;
+constexpr int kFirstOrder = 5;
+constexpr int kLastOrder = 19;
 
-std::vector<float> randomBlock()
+std::vector<float> randomBlock(int n)
 {
     std::mt19937 rng(42);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(kSize);
+    std::vector<float> v(static_cast<size_t>(n));
     for (float& x : v)
         x = dist(rng);
     return v;
 }
 
-void BM_PortableForward4096(benchmark::State& state)
+bool haveAvx()
+{
+    return __builtin_cpu_supports("avx");
+}
+
+void BM_Library(benchmark::State& state)
+{
+    const int n = 1 << state.range(0);
+    const std::vector<float> block = randomBlock(n);
+    float* in = fftwf_alloc_real(static_cast<size_t>(n));
+    fftwf_complex* out = fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1));
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE);
+    std::copy(block.begin(), block.end(), in);
+    for (auto _ : state) {
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+}
+BENCHMARK(BM_Library)->DenseRange(kFirstOrder, kLastOrder);
+
+// Record, init buffer and work buffer of the reported sizes.
+struct KernelRecord {
+    explicit KernelRecord(int order)
+    {
+        int32_t s = 0, i = 0, w = 0;
+        ok = SimdKernels::Avx::fftGetSizes(order, SimdKernels::kFftScaleNone, 1, &s, &i, &w) == 0;
+        spec.resize(size_t(s));
+        init.resize(size_t(i) + 1);
+        work.resize(size_t(w) + 1);
+        ok = ok && SimdKernels::Avx::fftInit(&record, order, SimdKernels::kFftScaleNone, 1, spec.data(), init.data()) == 0;
+    }
+    bool ok = false;
+    std::vector<uint8_t> spec, init, work;
+    SimdKernels::FftSpec* record = nullptr;
+};
+
+void BM_AvxKernel(benchmark::State& state)
+{
+    if (!haveAvx()) {
+        state.SkipWithError("no AVX");
+        return;
+    }
+    const int order = static_cast<int>(state.range(0));
+    const int n = 1 << order;
+    KernelRecord r(order);
+    if (!r.ok) {
+        state.SkipWithError("init failed");
+        return;
+    }
+    const std::vector<float> block = randomBlock(n);
+    float* out = fftwf_alloc_real(static_cast<size_t>(n)); // 32-byte aligned, like the library's
+    if (SimdKernels::Avx::fftForward(block.data(), out, r.record, r.work.data()) != 0) {
+        state.SkipWithError("transform refused");
+        fftwf_free(out);
+        return;
+    }
+    for (auto _ : state) {
+        SimdKernels::Avx::fftForward(block.data(), out, r.record, r.work.data());
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+    fftwf_free(out);
+}
+BENCHMARK(BM_AvxKernel)->DenseRange(kFirstOrder, kLastOrder);
+
+template <class Fft>
+void forwardThroughClass(benchmark::State& state)
 {
     varnel::CvrlfFFT_If* fft = nullptr;
-    if (varnel::CvrlfFFTGen::create(&fft, kSize, 1, varnel::kWindowRectangular) != varnel::kStatusOk) {
+    if (Fft::create(&fft, kSize, 1, varnel::kWindowRectangular) != varnel::kStatusOk) {
         state.SkipWithError("create failed");
         return;
     }
-    const std::vector<float> block = randomBlock();
+    const std::vector<float> block = randomBlock(kSize);
     std::vector<float> spectrum(kSize);
     for (auto _ : state) {
         fft->forward(spectrum.data(), block.data());
         benchmark::DoNotOptimize(spectrum.data());
         benchmark::ClobberMemory();
     }
-    varnel::CvrlfFFTGen::destroy(&fft);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSize);
+    Fft::destroy(&fft);
 }
-BENCHMARK(BM_PortableForward4096);
 
-void BM_LibraryForward4096(benchmark::State& state)
+void BM_PortableClassForward4096(benchmark::State& state)
 {
-    std::vector<float> block = randomBlock();
-    float* in = fftwf_alloc_real(kSize);
-    fftwf_complex* out = fftwf_alloc_complex(kSize / 2 + 1);
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(kSize, in, out, FFTW_MEASURE);
-    std::copy(block.begin(), block.end(), in);
-    for (auto _ : state) {
-        // The portable transform copies its block in too.
-        std::copy(block.begin(), block.end(), in);
-        fftwf_execute(plan);
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
-    fftwf_destroy_plan(plan);
-    fftwf_free(in);
-    fftwf_free(out);
+    forwardThroughClass<varnel::CvrlfFFTGen>(state);
 }
-BENCHMARK(BM_LibraryForward4096);
+BENCHMARK(BM_PortableClassForward4096);
+
+void BM_AvxClassForward4096(benchmark::State& state)
+{
+    if (!haveAvx()) {
+        state.SkipWithError("no AVX");
+        return;
+    }
+    forwardThroughClass<varnel::CvrlfFFTAVX>(state);
+}
+BENCHMARK(BM_AvxClassForward4096);
 
 // Keeps the console output and notes the time per iteration of each
 // benchmark: the median when repetitions are asked for, else the one run.
@@ -77,7 +152,7 @@ public:
             const std::string name = run.run_name.str();
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 median[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
                 single[name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
@@ -106,9 +181,24 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double portable = reporter.perIteration("BM_PortableForward4096");
-    const double library = reporter.perIteration("BM_LibraryForward4096");
+    std::printf("\nreal forward FFT, time / library time (lower is faster)\n");
+    std::printf("order  Avx kernel  Msamples/s (kernel, library)\n");
+    for (int order = kFirstOrder; order <= kLastOrder; ++order) {
+        const std::string arg = "/" + std::to_string(order);
+        const double kernel = reporter.perIteration("BM_AvxKernel" + arg);
+        const double library = reporter.perIteration("BM_Library" + arg);
+        if (kernel > 0.0 && library > 0.0)
+            std::printf("%5d  %10.2f  %8.0f %8.0f\n", order, kernel / library, double(1 << order) / kernel * 1e3,
+                        double(1 << order) / library * 1e3);
+    }
+    const double library = reporter.perIteration("BM_Library/12");
+    const double portable = reporter.perIteration("BM_PortableClassForward4096");
+    const double avxClass = reporter.perIteration("BM_AvxClassForward4096");
     if (portable > 0.0 && library > 0.0)
-        std::printf("portable / library real FFT 4096 forward: %.2f\n", portable / library);
+        std::printf("portable class / library, 4096 forward: %.2f\n", portable / library);
+    if (avxClass > 0.0 && library > 0.0)
+        std::printf("AVX class / library, 4096 forward: %.2f\n", avxClass / library);
+    if (portable > 0.0 && avxClass > 0.0)
+        std::printf("AVX class / portable class, 4096 forward: %.2f\n", avxClass / portable);
     return 0;
 }

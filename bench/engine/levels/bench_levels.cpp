@@ -3,7 +3,8 @@
 // frames (create, process, the two results), in multiples of real time on
 // one core, the best of twelve runs per level (the machine may be shared).
 // The levels run from AVX down (initVectorOps only lowers the
-// level), each on the FFT it binds (the portable one for now).
+// level), each on the FFT it binds (the Avx kernel FFT at the AVX level,
+// the portable one at the others).
 
 #include <benchmark/benchmark.h>
 

@@ -18,8 +18,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Live bytes of engine memory and of global new, while measuring.
 bool measuring = false;
 size_t liveBytes = 0;
@@ -48,11 +46,6 @@ void countedFree(void* block)
     if (block != nullptr)
         note(-static_cast<long long>(malloc_usable_size(block)));
     platformHooks.free(block);
-}
-
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
 }
 
 } // namespace
@@ -90,29 +83,15 @@ int main()
 
     double best = 1e30, bestCreate = 0, bestProcess = 0, bestResults = 0;
     for (int run = 0; run < kRuns; ++run) {
-        const Clock::time_point t0 = Clock::now();
-        vELORnIf* engine = nullptr;
-        if (vELORnIf::create(&engine, kRate, 2) != vELORnIf::kNoError) {
-            std::fprintf(stderr, "create failed\n");
-            return 1;
-        }
-        const Clock::time_point t1 = Clock::now();
-        bench::feed(*engine, audio, kBlock);
-        const Clock::time_point t2 = Clock::now();
-        const vELORnResultIf general = engine->getResult(kAllTones);
-        const vELORnResultIf electronic = engine->getResult(kScaleTones);
-        const Clock::time_point t3 = Clock::now();
-        vELORnIf::destroy(&engine);
+        const bench::TimedRun r = bench::timedRun(audio, kRate, kBlock);
         if (run == 0)
-            std::printf("result: %s / %s, A4 @ %.1f Hz\n",
-                        general.getKeyCandidates()[0].getKey().toString().c_str(),
-                        electronic.getKeyCandidates()[0].getKey().toString().c_str(),
-                        general.getTuningFrequency());
-        if (seconds(t0, t3) < best) {
-            best = seconds(t0, t3);
-            bestCreate = seconds(t0, t1);
-            bestProcess = seconds(t1, t2);
-            bestResults = seconds(t2, t3);
+            std::printf("result: %s / %s, A4 @ %.1f Hz\n", r.general.c_str(), r.electronic.c_str(),
+                        r.tuning);
+        if (r.total < best) {
+            best = r.total;
+            bestCreate = r.create;
+            bestProcess = r.process;
+            bestResults = r.results;
         }
     }
 

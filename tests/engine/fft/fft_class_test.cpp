@@ -2,6 +2,7 @@
 #include "engine/fft/CvrlfFFTGen.h"
 #include "engine/fft/CvrlfFFT_If.h"
 #include "engine/vectorops/VectorOps.h"
+#include "tests/engine/fft/FftClasses.h"
 #include "tests/engine/fft/FftReference.h"
 #include "tests/engine/vectorops/AllocationRecorder.h"
 
@@ -22,24 +23,20 @@ namespace {
 using varnel::testing::operator<<;
 
 using testing::AllocationRecorder;
+using testing::FftClass;
+using testing::FftHandle;
+using testing::ForeignFft;
+using testing::kAvxFft;
+using testing::kPortableFft;
 
 CvrlfFFT_If* const kUntouched = reinterpret_cast<CvrlfFFT_If*>(uintptr_t(0x1000));
 
-// Owns an FFT object made through the table.
-class FftHandle {
-public:
-    FftHandle(int32_t blockLength, int32_t padFactor, int32_t windowType)
-    {
-        status = vectorOps.fftCreate(&fft, blockLength, padFactor, windowType);
-    }
-    ~FftHandle()
-    {
-        if (fft != nullptr)
-            vectorOps.fftDestroy(&fft);
-    }
-    CvrlfFFT_If* fft = nullptr;
-    int32_t status = -1;
-};
+// Skips a test of a class this processor cannot run.
+#define SKIP_UNLESS_AVAILABLE(c)                                    \
+    do {                                                            \
+        if (!testing::available(c))                                 \
+            GTEST_SKIP() << (c).name << " needs AVX on this processor"; \
+    } while (0)
 
 // ---- create --------------------------------------------------------------
 
@@ -126,16 +123,6 @@ INSTANTIATE_TEST_SUITE_P(Allocations, FftCreateAllocationFailure, ::testing::Ran
 
 // ---- destroy -------------------------------------------------------------
 
-class ForeignFft : public CvrlfFFT_If {
-public:
-    ForeignFft() : CvrlfFFT_If(4, 4) {}
-    void forward(float*, const float*) override {}
-    void inverse(float*, const float*) override {}
-    int32_t initKernel() override { return 0; }
-    void freeKernel() override {}
-    void init() override {}
-};
-
 TEST(FftDestroy, RejectsNullAndForeignObjects)
 {
     CvrlfFFT_If* none = nullptr;
@@ -151,25 +138,45 @@ TEST(FftDestroy, RejectsNullAndForeignObjects)
 
 struct SizeCase {
     int32_t blockLength, padFactor;
+    const FftClass* fftClass;
 };
 
 std::ostream& operator<<(std::ostream& os, const SizeCase& c)
 {
-    return os << c.blockLength << "x" << c.padFactor;
+    return os << c.fftClass->name << " " << c.blockLength << "x" << c.padFactor;
 }
 
+// Every accepted pair for the portable class; for the kernel class every
+// size unpadded and a few padded ones (its padding is one code path).
 std::vector<SizeCase> acceptedSizesUpTo(int32_t maxFftSize)
 {
     std::vector<SizeCase> sizes;
     for (int32_t b = 4; b <= maxFftSize; b *= 2)
         for (int32_t p = 1; b * p <= maxFftSize; p *= 2)
-            sizes.push_back({b, p});
+            sizes.push_back({b, p, &kPortableFft});
+    for (int32_t b = 4; b <= maxFftSize; b *= 4)
+        sizes.push_back({b, 1, &kAvxFft});
+    for (SizeCase s : {SizeCase{4, 8, &kAvxFft}, SizeCase{32, 4, &kAvxFft}, SizeCase{1024, 4, &kAvxFft}})
+        sizes.push_back(s);
+    return sizes;
+}
+
+std::vector<SizeCase> largeSizes()
+{
+    const FftClass* c = &kPortableFft;
+    std::vector<SizeCase> sizes = {SizeCase{8192, 1, c},    SizeCase{4096, 2, c},    SizeCase{16384, 1, c},
+                                   SizeCase{4096, 16, c},   SizeCase{32768, 1, c},   SizeCase{65536, 1, c},
+                                   SizeCase{1 << 17, 1, c}, SizeCase{1 << 18, 1, c}, SizeCase{1 << 19, 1, c},
+                                   SizeCase{1 << 20, 1, c}};
+    // The kernel class: the first blocked plan, a padded size, the largest.
+    for (SizeCase s : {SizeCase{8192, 1, &kAvxFft}, SizeCase{4096, 4, &kAvxFft}, SizeCase{1 << 19, 1, &kAvxFft}})
+        sizes.push_back(s);
     return sizes;
 }
 
 std::string sizeName(const ::testing::TestParamInfo<SizeCase>& info)
 {
-    return "block" + std::to_string(info.param.blockLength) + "pad" +
+    return std::string(info.param.fftClass->name) + "Block" + std::to_string(info.param.blockLength) + "pad" +
            std::to_string(info.param.padFactor);
 }
 
@@ -179,7 +186,8 @@ class FftSizes : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(FftSizes, ForwardMatchesTheReferenceAndInverseGivesFftSizeTimesTheBlock)
 {
     const SizeCase c = GetParam();
-    FftHandle h(c.blockLength, c.padFactor, kWindowRectangular);
+    SKIP_UNLESS_AVAILABLE(*c.fftClass);
+    FftHandle h(*c.fftClass, c.blockLength, c.padFactor, kWindowRectangular);
     ASSERT_EQ(h.status, kStatusOk);
     const int32_t n = h.fft->fftSize;
     const std::vector<float> block = testing::randomBlock(c.blockLength, 1000u + unsigned(n));
@@ -214,19 +222,17 @@ TEST_P(FftSizes, ForwardMatchesTheReferenceAndInverseGivesFftSizeTimesTheBlock)
 INSTANTIATE_TEST_SUITE_P(AcceptedSizes, FftSizes, ::testing::ValuesIn(acceptedSizesUpTo(4096)),
                          sizeName);
 
-INSTANTIATE_TEST_SUITE_P(LargeSizes, FftSizes,
-                         ::testing::Values(SizeCase{8192, 1}, SizeCase{4096, 2},
-                                           SizeCase{16384, 1}, SizeCase{4096, 16},
-                                           SizeCase{32768, 1}, SizeCase{65536, 1},
-                                           SizeCase{1 << 17, 1}, SizeCase{1 << 18, 1},
-                                           SizeCase{1 << 19, 1}, SizeCase{1 << 20, 1}),
-                         sizeName);
+INSTANTIATE_TEST_SUITE_P(LargeSizes, FftSizes, ::testing::ValuesIn(largeSizes()), sizeName);
 
 // ---- impulses, constants and windows -------------------------------------
 
-TEST(FftForward, ImpulseAtOneIsAUnitPhasor)
+// Every class gives these.
+class FftForward : public ::testing::TestWithParam<const FftClass*> {};
+
+TEST_P(FftForward, ImpulseAtOneIsAUnitPhasor)
 {
-    FftHandle h(4096, 1, kWindowRectangular);
+    SKIP_UNLESS_AVAILABLE(*GetParam());
+    FftHandle h(*GetParam(), 4096, 1, kWindowRectangular);
     ASSERT_EQ(h.status, kStatusOk);
     std::vector<float> x(4096, 0.0f), a(4096);
     x[1] = 1.0f;
@@ -241,9 +247,10 @@ TEST(FftForward, ImpulseAtOneIsAUnitPhasor)
     }
 }
 
-TEST(FftForward, ConstantBlockHasOnlyADcValue)
+TEST_P(FftForward, ConstantBlockHasOnlyADcValue)
 {
-    FftHandle h(1024, 1, kWindowRectangular);
+    SKIP_UNLESS_AVAILABLE(*GetParam());
+    FftHandle h(*GetParam(), 1024, 1, kWindowRectangular);
     ASSERT_EQ(h.status, kStatusOk);
     std::vector<float> x(1024, 1.0f), a(1024);
     h.fft->forward(a.data(), x.data());
@@ -262,18 +269,20 @@ int32_t countingMul(float* a, const float* b, int32_t n)
 }
 
 // The rectangular window is skipped, not multiplied by ones.
-TEST(FftForward, WindowIsAppliedThroughTheTableUnlessRectangular)
+TEST_P(FftForward, WindowIsAppliedThroughTheTableUnlessRectangular)
 {
+    SKIP_UNLESS_AVAILABLE(*GetParam());
+    mulCalls = 0;
     auto saved = vectorOps.mul;
     vectorOps.mul = countingMul;
     std::vector<float> x(64, 1.0f), a(64);
     {
-        FftHandle rect(64, 1, kWindowRectangular);
+        FftHandle rect(*GetParam(), 64, 1, kWindowRectangular);
         rect.fft->forward(a.data(), x.data());
     }
     const int afterRectangular = mulCalls;
     {
-        FftHandle hann(64, 1, kWindowHann);
+        FftHandle hann(*GetParam(), 64, 1, kWindowHann);
         hann.fft->forward(a.data(), x.data());
     }
     vectorOps.mul = saved;
@@ -281,9 +290,10 @@ TEST(FftForward, WindowIsAppliedThroughTheTableUnlessRectangular)
     EXPECT_EQ(mulCalls, 1);
 }
 
-TEST(FftForward, HannWindowedBlockMatchesDirectDft)
+TEST_P(FftForward, HannWindowedBlockMatchesDirectDft)
 {
-    FftHandle h(512, 2, kWindowHann);
+    SKIP_UNLESS_AVAILABLE(*GetParam());
+    FftHandle h(*GetParam(), 512, 2, kWindowHann);
     ASSERT_EQ(h.status, kStatusOk);
     const std::vector<float> block = testing::randomBlock(512, 77u);
     std::vector<double> windowed(1024, 0.0);
@@ -296,9 +306,12 @@ TEST(FftForward, HannWindowedBlockMatchesDirectDft)
     EXPECT_LE(e.maxError, e.bound + 1e-5);
 }
 
-TEST(FftForward, TablesAreBuiltOnceAndKept)
+INSTANTIATE_TEST_SUITE_P(Classes, FftForward, ::testing::Values(&kPortableFft, &kAvxFft),
+                         [](const ::testing::TestParamInfo<const FftClass*>& info) { return std::string(info.param->name); });
+
+TEST(PortableFftForward, TablesAreBuiltOnceAndKept)
 {
-    FftHandle h(256, 1, kWindowRectangular);
+    FftHandle h(kPortableFft, 256, 1, kWindowRectangular);
     auto* gen = dynamic_cast<CvrlfFFTGen*>(h.fft);
     ASSERT_NE(gen, nullptr);
     std::vector<float> x = testing::randomBlock(256, 5u), a(256), b(256);
@@ -326,7 +339,7 @@ class PowerOfTwo : public ::testing::TestWithParam<PowerCase> {};
 
 TEST_P(PowerOfTwo, CeilingLogAndRoundingUp)
 {
-    FftHandle h(4, 1, kWindowRectangular);
+    FftHandle h(kPortableFft, 4, 1, kWindowRectangular);
     const PowerCase c = GetParam();
     EXPECT_EQ(h.fft->log2Ceil(c.n), c.log2Ceil);
     EXPECT_EQ(roundUpToPowerOfTwo(c.n), c.roundedUp);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,66 @@ inline std::vector<float> render(const std::vector<Chord>& chords, const Signal&
             }
         }
     }
+    return out;
+}
+
+// Deterministic white noise in [-1, 1): a 32-bit xorshift generator, so the
+// signal does not depend on the standard library's distributions.
+class Noise {
+public:
+    explicit Noise(uint32_t seed) : state(seed == 0 ? 1u : seed) {}
+    float next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<float>(static_cast<double>(state) / 2147483648.0 - 1.0);
+    }
+
+private:
+    uint32_t state;
+};
+
+// A noisy chord texture in A minor (i-VI-III-VII), a chord every 0.6 s: each
+// note with four partials of uneven strength and a slow tremolo, the chords
+// overlapping by their release, and white noise 30 dB below the chords.
+inline std::vector<float> chordTexture(float sampleRate, double seconds, float tuning,
+                                       uint32_t seed)
+{
+    static const int progression[4][4] = {
+        {45, 57, 60, 64}, {41, 57, 60, 65}, {48, 55, 60, 64}, {43, 55, 59, 62}};
+    const int frames = static_cast<int>(seconds * sampleRate);
+    const int perChord = static_cast<int>(0.6 * sampleRate);
+    const int release = static_cast<int>(0.15 * sampleRate);
+    std::vector<float> out(static_cast<size_t>(frames), 0.0f);
+    Noise noise(seed);
+    for (int start = 0, c = 0; start < frames; start += perChord, ++c) {
+        const int length = std::min(perChord + release, frames - start);
+        for (int note : progression[c % 4]) {
+            const double f = tuning * std::pow(2.0, (note - 69) / 12.0);
+            for (int h = 1; h <= 4; ++h) {
+                if (f * h > 0.45 * sampleRate)
+                    break;
+                const double a = 0.05 * (0.5 + 0.5 * (noise.next() + 1.0)) / h;
+                const double w = 2.0 * M_PI * f * h / sampleRate;
+                const double tremolo = 2.0 * M_PI * (3.0 + h) / sampleRate;
+                double re = 1.0, im = 0.0;
+                const double cr = std::cos(w), ci = std::sin(w);
+                for (int i = 0; i < length; ++i) {
+                    const double attack = std::min(1.0, i / (0.02 * sampleRate));
+                    const double fade =
+                        i < perChord ? 1.0 : 1.0 - (i - perChord) / static_cast<double>(release);
+                    const double env = attack * fade * (0.85 + 0.15 * std::sin(tremolo * i));
+                    out[static_cast<size_t>(start + i)] += static_cast<float>(a * env * im);
+                    const double nr = re * cr - im * ci;
+                    im = re * ci + im * cr;
+                    re = nr;
+                }
+            }
+        }
+    }
+    for (float& v : out)
+        v += 0.006f * noise.next();
     return out;
 }
 

@@ -160,11 +160,10 @@ TEST_P(PoisonedInput, AnalysisCompletesWithEveryKeyOnce)
         std::vector<std::string> sorted = a.keys[set];
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
-        if (std::isnan(a.tuning[set])) {
-            // A NaN sum ranks nothing: dictionary order.
-            for (int i = 0; i < 24; ++i)
-                EXPECT_EQ(a.keys[set][i], keyText(i % 12, i / 12));
-        }
+        // Frames holding a bad sample are left out, so nothing turns NaN.
+        EXPECT_TRUE(std::isfinite(a.tuning[set]));
+        for (float score : a.scores[set])
+            EXPECT_GE(score, 0.0f);
     }
 }
 
@@ -176,18 +175,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Poison{"Huge", 3e38f}, Poison{"Large", 1e20f}),
     [](const ::testing::TestParamInfo<Poison>& info) { return info.param.name; });
 
-TEST(EndToEnd, AllNaNInputRanksInDictionaryOrder)
+TEST(EndToEnd, AllNaNInputGivesTheResultOfNoInput)
 {
     std::vector<float> nan(44100, std::numeric_limits<float>::quiet_NaN());
     const Analysis a = analyseSignal({nan}, 44100.0f);
-    for (int set = 0; set < 2; ++set) {
-        EXPECT_TRUE(std::isnan(a.tuning[set]));
+    const Analysis none = analyseSignal({std::vector<float>()}, 44100.0f);
+    for (int set = 0; set < 2; ++set)
         ASSERT_EQ(a.keys[set].size(), 24u);
-        for (int i = 0; i < 24; ++i) {
-            EXPECT_EQ(a.keys[set][i], keyText(i % 12, i / 12));
-            EXPECT_TRUE(std::isnan(a.scores[set][i]));
-        }
-    }
+    expectSame(a, none);
+    EXPECT_NEAR(a.tuning[1], 440.0f, 0.001f);
 }
 
 } // namespace

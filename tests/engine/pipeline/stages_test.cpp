@@ -194,18 +194,22 @@ TEST(AnalysisCore, NoFrameBeforeHalfAFrameHasArrived)
     EXPECT_GT(core.getPitchSum().sum(), 0.0f);
 }
 
-TEST(AnalysisCore, NaNFramePassesTheGate)
+TEST(AnalysisCore, NaNFramesAreLeftOutLikeSilentOnes)
 {
+    // Their rms is NaN, which the threshold test alone would let through.
     AnalysisCore core(11025.0f, 16384);
     Vector<float> block(8192);
     for (int i = 0; i < block.count; ++i)
         block.data[i] = std::numeric_limits<float>::quiet_NaN();
     core.process(Vector<float>::Section(block.data, block.count));
-    EXPECT_TRUE(std::isnan(core.getPitchSum().sum()));
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(core.getPitchSum().data[i], 0.0f) << i;
+        EXPECT_EQ(core.getNormalizedPitchSum().data[i], 0.0f) << i;
+    }
     Vector<float> chroma(12);
-    EXPECT_TRUE(std::isnan(core.computeTuningAndChroma(chroma)));
+    EXPECT_NEAR(core.computeTuningAndChroma(chroma), 440.0f, 0.001f);
     for (int c = 0; c < 12; ++c)
-        EXPECT_TRUE(std::isnan(chroma.data[c])) << c;
+        EXPECT_EQ(chroma.data[c], 0.0f) << c;
 }
 
 TEST(AnalysisCore, EmptySumsGiveAZeroChroma)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fft/CvrlfFFTAVX.h"
 #include "engine/fft/CvrlfFFTGen.h"
 #include "engine/vectorops/GenericOps.h"
 #include "engine/vectorops/SimdLevels.h"
@@ -51,8 +52,9 @@ int64_t ulps(float a, float b)
     return d < 0 ? -d : d;
 }
 
-// The level the first static initialiser bound.
+// The level the first static initialiser bound, and its FFT factory.
 const int32_t levelAtStartup = currentVectorOpsLevel();
+const auto fftCreateAtStartup = vectorOps.fftCreate;
 
 // ---- the level choice --------------------------------------------------------
 
@@ -119,6 +121,7 @@ TEST(LevelChoice, StartupBindsThisProcessorsBestLevel)
     }
     if (avx) {
         EXPECT_EQ(levelAtStartup, kVectorOpsAvx);
+        EXPECT_EQ(fftCreateAtStartup, &CvrlfFFTAVX::create);
     }
 }
 
@@ -199,7 +202,8 @@ TEST_P(ProbePath, InitVectorOpsBindsThePresentedProcessorsLevel)
         float* p = vectorOps.alloc(3);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % static_cast<uintptr_t>(c.alignment), 0u);
         vectorOps.free(&p);
-        EXPECT_EQ(vectorOps.fftCreate, &CvrlfFFTGen::create);
+        // The AVX level runs the kernel FFT, the SSE levels the portable one.
+        EXPECT_EQ(vectorOps.fftCreate, c.level == kVectorOpsAvx ? &CvrlfFFTAVX::create : &CvrlfFFTGen::create);
     }
     EXPECT_EQ(currentVectorOpsLevel(), levelAtStartup);
 }
@@ -467,8 +471,13 @@ TEST_P(LevelSlots, BindingOfTheLevel)
     EXPECT_EQ(t->complexConjugate, &generic::complexConjugate);
     EXPECT_EQ(t->doubleCount, &generic::doubleCount);
     EXPECT_EQ(t->doubleCountPlusOne, &generic::doubleCountPlusOne);
-    EXPECT_EQ(t->fftCreate, &CvrlfFFTGen::create);
-    EXPECT_EQ(t->fftDestroy, &CvrlfFFTGen::destroy);
+    if (level == kVectorOpsAvx) {
+        EXPECT_EQ(t->fftCreate, &CvrlfFFTAVX::create);
+        EXPECT_EQ(t->fftDestroy, &CvrlfFFTAVX::destroy);
+    } else {
+        EXPECT_EQ(t->fftCreate, &CvrlfFFTGen::create);
+        EXPECT_EQ(t->fftDestroy, &CvrlfFFTGen::destroy);
+    }
     EXPECT_NE(t->add, &generic::add);
     float* p = t->alloc(5);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (level == kVectorOpsAvx ? 32u : 16u), 0u);

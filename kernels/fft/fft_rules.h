@@ -1,0 +1,47 @@
+#pragma once
+
+// What distinguishes the sets' real FFTs, as data: which routine serves
+// which order, where the split tables change form, and how the blocked
+// path of the large orders splits its transform. The entry points and the
+// size rules of every set read these; set-independent code.
+
+#include <cstdint>
+
+#include "kernels/vector/kernel_status.h"
+
+namespace SimdKernels {
+
+struct FftSetRules {
+    // Orders up to 4 run a real codelet; orders 5 to lastCodeletOrder a
+    // complex codelet of order - 1 (the codelet orders); then up to
+    // lastOnePassOrder the one-pass radix kernel; above it the blocked path.
+    int32_t lastCodeletOrder;
+    int32_t lastOnePassOrder;
+    // One one-pass order that runs as an explicit bit reversal followed by
+    // the kernel without its permutation (0: none).
+    int32_t bitReversedOrder;
+    // The split tables take their two-level form from this order on.
+    int32_t twoLevelSplitOrder;
+    // Blocked path: the block permutation table replaces the bit-reversal
+    // table from this half-order on, and inner transforms of at most this
+    // half-order run one-pass (larger ones recurse).
+    int32_t blockPermutationHalfOrder;
+    int32_t largestInnerHalfOrder;
+    // Per half-order (index h, 0 to 30; 0 where unused): bits of the outer
+    // transform and the tile bits of its column blocks.
+    int8_t outerBits[31];
+    int8_t tileBits[31];
+};
+
+const FftSetRules& fftSetRules(KernelSet set);
+
+// Byte counts fftGetSizes reports for an order from 0 to 29, by the size
+// rules of the set (not whether the set runs that order yet).
+struct FftSetupSizes {
+    int32_t specBytes;
+    int32_t initBytes;
+    int32_t workBytes;
+};
+FftSetupSizes fftSetupSizes(const FftSetRules& rules, int32_t order);
+
+} // namespace SimdKernels

@@ -1,0 +1,241 @@
+// The Avx real FFT end to end, every order it runs: against a long-double
+// direct DFT (the double-precision library transform above 4096 points),
+// round trips, the scaling flags, the small orders' formulas, and the
+// same bits whatever the placement of source, destination and work.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/kernels/fft/fft_test_support.h"
+
+namespace {
+
+using namespace ffttest;
+namespace Avx = SimdKernels::Avx;
+using kerneltest::bits;
+using kerneltest::fromBits;
+
+constexpr int32_t kLastAvxOrder = 19;
+
+std::vector<int32_t> avxOrders()
+{
+    std::vector<int32_t> v;
+    for (int32_t order = 0; order <= kLastAvxOrder; ++order)
+        v.push_back(order);
+    return v;
+}
+
+class FftAccuracy : public ::testing::TestWithParam<OrderGroup> {};
+
+TEST_P(FftAccuracy, ForwardInverseAndRoundTripWithinTheBound)
+{
+    FFTTEST_REQUIRE_AVX();
+    for (int32_t order : GetParam().orders) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        Record r(order);
+        ASSERT_EQ(r.status(), 0);
+        const long double n = (long double)r.n();
+        // Above the swept orders (sanitizer builds) the random signal only.
+        std::vector<Signal> signals = {Signal::Random};
+        if (order <= kLargestSweptOrder)
+            signals = {Signal::Impulse0, Signal::Impulse1, Signal::Cosine, Signal::Random};
+        for (Signal s : signals) {
+            const std::vector<float> x = makeSignal(s, r.n());
+            const std::vector<float> spectrum = r.forward(x);
+            EXPECT_TRUE(closeTo(spectrum, referenceForward(x))) << name(s);
+            const Packed nx(x.begin(), x.end());
+            EXPECT_TRUE(closeTo(r.inverse(spectrum), nx, n, 2.0L)) << name(s) << " round trip";
+        }
+        // The inverse of a spectrum that is not a forward result.
+        const std::vector<float> spectrum = randomSignal(r.n(), 77);
+        EXPECT_TRUE(closeTo(r.inverse(spectrum), referenceInverse(spectrum))) << "inverse";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FftAccuracy, ::testing::ValuesIn(groupOrders(avxOrders())), groupName);
+
+struct FlagCase {
+    int32_t flag;
+    long double forwardScale; // the forward result times N^forwardScale
+    const char* name;
+};
+
+class FftScaling : public ::testing::TestWithParam<FlagCase> {};
+
+// Flag 1 divides the forward result by N, 2 the inverse, 4 both by sqrt N;
+// with any of them a round trip returns the input.
+TEST_P(FftScaling, ScaledDirectionsAndRoundTrip)
+{
+    FFTTEST_REQUIRE_AVX();
+    const FlagCase c = GetParam();
+    for (int32_t order : {0, 1, 3, 4, 5, 7, 8, 11, 12, 13, 19}) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        Record r(order, c.flag);
+        ASSERT_EQ(r.status(), 0);
+        const std::vector<float> x = makeSignal(Signal::Random, r.n());
+        const std::vector<float> spectrum = r.forward(x);
+        const long double n = (long double)r.n();
+        EXPECT_TRUE(closeTo(spectrum, referenceForward(x), powl(n, c.forwardScale), 1.5L));
+        EXPECT_TRUE(closeTo(r.inverse(spectrum), Packed(x.begin(), x.end()), 1.0L, 2.5L));
+        if (c.flag == SimdKernels::kFftScaleForward) {
+            // The DC value is the mean.
+            long double mean = 0.0L;
+            for (float v : x)
+                mean += v;
+            EXPECT_NEAR(spectrum[0], double(mean / n), 1e-6);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, FftScaling,
+                         ::testing::Values(FlagCase{1, -1.0L, "forward"}, FlagCase{2, 0.0L, "inverse"},
+                                           FlagCase{4, -0.5L, "both"}),
+                         [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
+
+// ---- small orders and worked values ------------------------------------------
+
+TEST(FftSmallOrders, OrderZeroKeepsTheBitPattern)
+{
+    FFTTEST_REQUIRE_AVX();
+    Record r(0);
+    for (uint32_t pattern : {0x7FC01234u, 0xFFA00001u, 0x80000000u, 0x3F800000u, 0x00000001u}) {
+        std::vector<float> x{fromBits(pattern)};
+        EXPECT_EQ(bits(r.forward(x)[0]), pattern);
+        EXPECT_EQ(bits(r.inverse(x)[0]), pattern);
+    }
+}
+
+TEST(FftSmallOrders, OrdersOneAndTwoByTheirFormulas)
+{
+    FFTTEST_REQUIRE_AVX();
+    Record one(1), two(2);
+    EXPECT_EQ(one.forward({3.0f, 5.0f}), (std::vector<float>{8.0f, -2.0f}));
+    EXPECT_EQ(one.inverse({3.0f, 5.0f}), (std::vector<float>{8.0f, -2.0f}));
+    const float x0 = 1.0f, x1 = 2.0f, x2 = 4.0f, x3 = 8.0f;
+    EXPECT_EQ(two.forward({x0, x1, x2, x3}),
+              (std::vector<float>{x0 + x1 + x2 + x3, x0 - x1 + x2 - x3, x0 - x2, x3 - x1}));
+}
+
+TEST(FftWorkedValues, OrderTwelveImpulseAtSampleOneIsAUnitPhasor)
+{
+    FFTTEST_REQUIRE_AVX();
+    Record r(12);
+    std::vector<float> x(4096, 0.0f);
+    x[1] = 1.0f;
+    const std::vector<float> a = r.forward(x);
+    EXPECT_NEAR(a[0], 1.0, 1e-6);
+    EXPECT_NEAR(a[1], -1.0, 1e-6);
+    for (int k = 1; k < 2048; ++k) {
+        ASSERT_NEAR(a[static_cast<size_t>(2 * k)], (double)cosl(twoPi() * k / 4096.0L), 1e-6) << k;
+        ASSERT_NEAR(a[static_cast<size_t>(2 * k + 1)], (double)-sinl(twoPi() * k / 4096.0L), 1e-6) << k;
+    }
+    // Inverse of the forward result: 4096 times the input; with flag 2 the input.
+    const std::vector<float> back = r.inverse(a);
+    for (int t = 0; t < 4096; ++t)
+        ASSERT_NEAR(back[static_cast<size_t>(t)], 4096.0 * x[static_cast<size_t>(t)], 1e-3) << t;
+    Record scaled(12, SimdKernels::kFftScaleInverse);
+    const std::vector<float> same = scaled.inverse(scaled.forward(x));
+    for (int t = 0; t < 4096; ++t)
+        ASSERT_NEAR(same[static_cast<size_t>(t)], x[static_cast<size_t>(t)], 1e-6) << t;
+}
+
+// The forward split of an impulse at 0 (Z_k = 1) leaves (1, 0) in every bin;
+// an impulse at 1 (Z_k = i) gives (cos, -sin) of 2 pi k / N.
+TEST(FftWorkedValues, ImpulsesThroughTheSplit)
+{
+    FFTTEST_REQUIRE_AVX();
+    for (int32_t order : {5, 6, 8, 12, 18, 19}) {
+        Record r(order);
+        const int64_t n = r.n();
+        std::vector<float> x(static_cast<size_t>(n), 0.0f);
+        x[0] = 1.0f;
+        const std::vector<float> a = r.forward(x);
+        EXPECT_EQ(a[0], 1.0f);
+        EXPECT_EQ(a[1], 1.0f);
+        for (int64_t i = 2; i < n; ++i)
+            ASSERT_EQ(a[static_cast<size_t>(i)], i % 2 == 0 ? 1.0f : 0.0f) << "order " << order << " float " << i;
+        x[0] = 0.0f;
+        x[1] = 1.0f;
+        const std::vector<float> b = r.forward(x);
+        for (int64_t k = 1; k < n / 2; ++k) {
+            ASSERT_NEAR(b[static_cast<size_t>(2 * k)], (double)cosl(twoPi() * k / n), 3e-7) << "order " << order << " k " << k;
+            ASSERT_NEAR(b[static_cast<size_t>(2 * k + 1)], (double)-sinl(twoPi() * k / n), 3e-7) << "order " << order << " k " << k;
+        }
+    }
+}
+
+// ---- the same bits wherever the arrays are ------------------------------------
+
+// An array of n floats `offset` floats past a 32-byte boundary.
+class Aligned {
+public:
+    Aligned(int64_t n, int64_t offset) : storage_(static_cast<size_t>(n + offset + 16)) {
+        p_ = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage_.data()) + 31) & ~uintptr_t{31}) + offset;
+    }
+    float* data() { return p_; }
+
+private:
+    std::vector<float> storage_;
+    float* p_;
+};
+
+class FftPlacement : public ::testing::TestWithParam<OrderGroup> {};
+
+// In place, src and dst at every float offset in 32 bytes, work at every
+// byte offset (a few above order 14) and allocated for the call: the same
+// bits.
+TEST_P(FftPlacement, SameBitsWhereverTheArraysAre)
+{
+    FFTTEST_REQUIRE_AVX();
+    for (int32_t order : GetParam().orders) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        Record r(order);
+        ASSERT_EQ(r.status(), 0);
+        const int64_t n = r.n();
+        const std::vector<float> x = makeSignal(Signal::Random, n, 5);
+        const std::vector<float> spectrum = r.forward(x);
+        const std::vector<float> samples = r.inverse(spectrum);
+        const size_t bytes = static_cast<size_t>(n) * 4;
+        for (int64_t so = 0; so < 8; ++so) {
+            for (int64_t d = 0; d < 8; ++d) {
+                Aligned src(n, so), dst(n, d);
+                std::memcpy(src.data(), x.data(), bytes);
+                ASSERT_EQ(Avx::fftForward(src.data(), dst.data(), r.spec(), r.work()), 0);
+                ASSERT_EQ(std::memcmp(dst.data(), spectrum.data(), bytes), 0) << "forward, offsets " << so << ", " << d;
+                std::memcpy(src.data(), spectrum.data(), bytes);
+                ASSERT_EQ(Avx::fftInverse(src.data(), dst.data(), r.spec(), r.work()), 0);
+                ASSERT_EQ(std::memcmp(dst.data(), samples.data(), bytes), 0) << "inverse, offsets " << so << ", " << d;
+                ASSERT_EQ(std::memcmp(src.data(), spectrum.data(), bytes), 0) << "inverse changed its source";
+            }
+            Aligned both(n, so);
+            std::memcpy(both.data(), x.data(), bytes);
+            ASSERT_EQ(Avx::fftForward(both.data(), both.data(), r.spec(), r.work()), 0);
+            ASSERT_EQ(std::memcmp(both.data(), spectrum.data(), bytes), 0) << "forward in place, offset " << so;
+            ASSERT_EQ(Avx::fftInverse(both.data(), both.data(), r.spec(), r.work()), 0);
+            ASSERT_EQ(std::memcmp(both.data(), samples.data(), bytes), 0) << "inverse in place, offset " << so;
+        }
+        std::vector<float> y(static_cast<size_t>(n));
+        for (size_t offset = 1; offset < 32; offset += order <= 14 ? 1 : 10) {
+            Block work(r.workBytes(), offset);
+            ASSERT_EQ(Avx::fftForward(x.data(), y.data(), r.spec(), work.data()), 0);
+            ASSERT_TRUE(sameBits(y, spectrum)) << "work offset " << offset;
+            ASSERT_EQ(Avx::fftInverse(spectrum.data(), y.data(), r.spec(), work.data()), 0);
+            ASSERT_TRUE(sameBits(y, samples)) << "work offset " << offset;
+            ASSERT_TRUE(work.canariesIntact()) << "work offset " << offset;
+        }
+        ASSERT_EQ(Avx::fftForward(x.data(), y.data(), r.spec(), nullptr), 0);
+        EXPECT_TRUE(sameBits(y, spectrum));
+        ASSERT_EQ(Avx::fftInverse(spectrum.data(), y.data(), r.spec(), nullptr), 0);
+        EXPECT_TRUE(sameBits(y, samples));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FftPlacement,
+                         ::testing::ValuesIn(groupOrders({0, 2, 4, 5, 7, 8, 11, 12, 13, 14, 19}, kLargestSweptOrder)),
+                         groupName);
+
+} // namespace
