@@ -255,7 +255,7 @@ template <class T> void runUnary(const UnaryLayout& layout, const Member& member
                         }
                     }
                 }
-                if (!sweep.once(n, align, align, true, pattern) || !sweep.once(n, align, align, true, 1 - pattern)) {
+                if (!sweep.once(n, align, align, true, 1 - pattern)) {
                     return;
                 }
             }

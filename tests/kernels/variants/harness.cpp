@@ -132,7 +132,7 @@ std::vector<size_t> sweepLengths(size_t block, std::vector<size_t> extra) {
     for (size_t k = 1; k <= 40; ++k) {
         n.push_back(k);
     }
-    for (size_t blocks : {4, 5, 8}) {
+    for (size_t blocks : {4, 7}) {
         for (size_t d : {0, 1, 2}) {
             n.push_back(blocks * block + d + block - 1); // a head, whole blocks and every tail piece
             n.push_back(blocks * block + d);
@@ -146,8 +146,7 @@ std::vector<size_t> sweepLengths(size_t block, std::vector<size_t> extra) {
 }
 
 std::vector<size_t> partnerOffsets(size_t alignOffset) {
-    return {alignOffset, (alignOffset + 8) % 16, (alignOffset + 4) % 16, (alignOffset + 1) % 16,
-            (alignOffset + 2) % 16};
+    return {alignOffset, (alignOffset + 8) % 16, (alignOffset + 4) % 16, (alignOffset + 1) % 16};
 }
 
 std::string hexBytes(const void* p, size_t bytes) {

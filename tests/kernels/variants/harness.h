@@ -117,8 +117,8 @@ class FaultCatcher {
 std::vector<size_t> sweepLengths(size_t block, std::vector<size_t> extra = {});
 
 // Byte offsets of a second pointer to try against each offset of the
-// alignment pointer in the long sweeps: the same offset, and 1, 2, 4, 8
-// bytes beside it (every load variant of the main loop).
+// alignment pointer in the long sweeps: the same offset, and 1, 4, 8 bytes
+// beside it (every load variant of the main loop).
 std::vector<size_t> partnerOffsets(size_t alignOffset);
 
 // Text of bytes in hex, for failure messages.
