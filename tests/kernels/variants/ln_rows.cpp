@@ -219,20 +219,27 @@ Row lnF64ToF32Row() {
 // ln(x) M rounded to nearest: within 0.5 plus the float error of y (a few
 // units of the larger of y and k M ln 2); the clamp and the int16
 // saturation exactly; zero and negative elements the type's minimum.
-template <class Out> bool fixedOk(int64_t x, float multiplier, Out got, std::string* why) {
+template <class Out> std::pair<int64_t, int64_t> fixedRange(int64_t x, float multiplier) {
     constexpr int64_t lo = std::numeric_limits<Out>::min(), hi = std::numeric_limits<Out>::max();
     if (x <= 0) {
-        *why = "expected " + std::to_string(lo);
-        return got == lo;
+        return {lo, lo};
     }
     const long double y = std::log(static_cast<long double>(x)) * multiplier;
     const long double clampBound = 2147483520.0L;
     const long double yc = std::min(y, clampBound);
     const long double slack = 0.5L + 1.5e-6L * (std::fabs(yc) + 32 * std::fabs(multiplier) * 0.6931L) + 1e-3L;
     const auto saturate = [](long double v) { return std::min<long double>(std::max<long double>(v, lo), hi); };
-    const long double low = saturate(std::ceil(yc - slack)), high = saturate(std::floor(yc + slack));
-    *why = "expected between " + std::to_string(static_cast<int64_t>(low)) + " and " +
-           std::to_string(static_cast<int64_t>(high)) + " (ln x M = " + std::to_string(static_cast<double>(y)) + ")";
+    return {static_cast<int64_t>(saturate(std::ceil(yc - slack))), static_cast<int64_t>(saturate(std::floor(yc + slack)))};
+}
+
+template <class Out> bool fixedOk(int64_t x, float multiplier, Out got, std::string* why) {
+    const auto [low, high] = fixedRange<Out>(x, multiplier);
+    if (low == high) {
+        *why = "expected " + std::to_string(low);
+    } else {
+        *why = "expected between " + std::to_string(low) + " and " + std::to_string(high) +
+               " (ln x M = " + std::to_string(std::log(static_cast<double>(x)) * multiplier) + ")";
+    }
     return got >= low && got <= high;
 }
 
@@ -339,6 +346,79 @@ const bool registered = addRows({
     unaryRow<int16_t>("lnI16ScaledInPlace", UnaryLayout{Form::kInPlace, 8},
                       fixedInPlaceCases<int16_t, int64_t (*)(int16_t*, int64_t, int32_t, LnKernelWork*), false>()),
 });
+
+// Every int16 value through the 16-bit kernels of every set, on the main
+// part and (out of place, src and dst at different offsets) the short path;
+// the problem codes of the in-place kernels, whose rows cannot see them.
+TEST(Logarithms, EveryInt16Value) {
+    using OutOfPlace = int64_t (*)(const int16_t*, int16_t*, int64_t, int32_t, LnKernelWork*);
+    using InPlace = int64_t (*)(int16_t*, int64_t, int32_t, LnKernelWork*);
+    AlignedScratch scratch;
+    constexpr size_t kCount = 65536;
+    auto* w = static_cast<LnKernelWork*>(scratch.get(32 + 8 * kCount));
+    alignas(16) static int16_t src[kCount + 8], dst[kCount + 8];
+    // 1 to 32767, then 0, then the negative values: code 2.
+    std::vector<int16_t> values;
+    for (int32_t v = 1; v <= 32767; ++v) {
+        values.push_back(static_cast<int16_t>(v));
+    }
+    for (int32_t v = 0; v >= -32768; --v) {
+        values.push_back(static_cast<int16_t>(v));
+    }
+    ASSERT_EQ(values.size(), kCount);
+    std::vector<std::pair<int64_t, int64_t>> ranges(kCount);
+    const auto check = [&](const int16_t* got, int32_t sf, const std::string& what) {
+        for (size_t i = 0; i < kCount; ++i) {
+            if (got[i] < ranges[i].first || got[i] > ranges[i].second) {
+                ADD_FAILURE() << what << " sf " << sf << ": " << values[i] << " gave " << got[i] << ", expected "
+                              << ranges[i].first << " to " << ranges[i].second;
+                return;
+            }
+        }
+    };
+    for (int32_t sf : {0, -11, 4}) {
+        for (size_t i = 0; i < kCount; ++i) {
+            ranges[i] = fixedRange<int16_t>(values[i], std::ldexp(1.0f, -sf));
+        }
+        for (const Member& m : membersOf("lnI16Scaled")) {
+            for (size_t offset : {size_t{0}, size_t{1}}) {
+                std::memcpy(src, values.data(), 2 * kCount);
+                EXPECT_EQ(m.as<OutOfPlace>()(src, dst + offset, int64_t{kCount}, sf, w), 2) << m.qualifiedName();
+                check(dst + offset, sf, m.qualifiedName() + (offset ? " short path" : " main part"));
+            }
+        }
+        for (const Member& m : membersOf("lnI16ScaledInPlace")) {
+            std::memcpy(dst + 1, values.data(), 2 * kCount);
+            EXPECT_EQ(m.as<InPlace>()(dst + 1, int64_t{kCount}, sf, w), 2) << m.qualifiedName();
+            check(dst + 1, sf, m.qualifiedName());
+            // A negative value first, then a zero: 4, on either path.
+            for (int64_t n : {int64_t{5}, int64_t{40}}) {
+                std::memcpy(dst, values.data(), 2 * static_cast<size_t>(n));
+                dst[2] = -7;
+                dst[n - 1] = 0;
+                EXPECT_EQ(m.as<InPlace>()(dst, n, sf, w), 4) << m.qualifiedName() << " n " << n;
+                EXPECT_EQ(dst[2], -32768);
+                EXPECT_EQ(dst[n - 1], -32768);
+            }
+        }
+    }
+    using InPlace32 = int64_t (*)(int32_t*, int64_t, const float*, LnKernelWork*);
+    for (const Member& m : membersOf("lnI32ScaledInPlace")) {
+        alignas(16) int32_t x[40];
+        const float one = 1.0f;
+        for (int64_t n : {int64_t{6}, int64_t{40}}) {
+            for (int64_t i = 0; i < n; ++i) {
+                x[i] = static_cast<int32_t>(100 + i);
+            }
+            x[n - 2] = 0;
+            x[n - 1] = -1;
+            EXPECT_EQ(m.as<InPlace32>()(x, n, &one, w), 2) << m.qualifiedName() << " n " << n;
+            EXPECT_EQ(x[n - 2], INT32_MIN);
+            EXPECT_EQ(x[n - 1], INT32_MIN);
+            EXPECT_EQ(x[0], 5); // ln 100 = 4.6
+        }
+    }
+}
 
 } // namespace
 } // namespace varianttest

@@ -45,12 +45,25 @@ template <class T, class Fn> CaseBuilder<T> absCases(std::vector<T> pool) {
 
 // ---- float magnitudes -------------------------------------------------------------
 
-// Within three units of the double magnitude where the float sum of
-// squares is normal; the double result rounded once elsewhere.
+// The reciprocal-square-root estimate is only known to within 1.5 2^-12
+// (relative, any processor); one Newton step leaves 1.5 e^2, and the five
+// float roundings on the way (the sum of squares, s = x r, s r, the
+// product) at most 4 2^-24 more.
+constexpr double kEstimate = 1.5 / 4096;
+constexpr double kRefinedRoot = 1.5 * kEstimate * kEstimate + 4.0 / 16777216;
+
+bool withinRefinedRoot(float got, double exact, std::string* why) {
+    *why = "expected within " + std::to_string(kRefinedRoot) + " (relative) of " + describe(static_cast<float>(exact));
+    return std::isfinite(got) && std::fabs(got - exact) <= kRefinedRoot * exact;
+}
+
+// The refined estimate where the float sum of squares is normal; the double
+// result rounded once elsewhere.
 bool floatMagnitudeOk(float re, float im, float got, std::string* why) {
     const double r = re, i = im;
     const float m = re * re + im * im;
-    const float exact = static_cast<float>(std::sqrt(r * r + i * i));
+    const double exactDouble = std::sqrt(r * r + i * i);
+    const float exact = static_cast<float>(exactDouble);
     if (std::isnan(exact)) {
         *why = "expected NaN";
         return std::isnan(got);
@@ -59,8 +72,7 @@ bool floatMagnitudeOk(float re, float im, float got, std::string* why) {
         *why = "expected " + describe(exact) + " (from the parts in double)";
         return sameBits(got, exact);
     }
-    *why = "expected within 3 ulps of " + describe(exact);
-    return std::isfinite(got) && kerneltest::ulps(got, exact) <= 3;
+    return withinRefinedRoot(got, exactDouble, why);
 }
 
 std::vector<float> splitPartPool() {
@@ -101,9 +113,13 @@ Row magnitudeI16ToF32Row() {
         };
         c.check = [](const ComplexI16& x, const ComplexI16&, const float& got, std::string* why) {
             const double p = static_cast<double>(x.re) * x.re + static_cast<double>(x.im) * x.im;
-            const float exact = static_cast<float>(std::sqrt(p));
-            *why = "expected within 3 ulps of " + describe(exact);
-            return p == 0 ? sameBits(got, 0.0f) : kerneltest::ulps(got, exact) <= 3;
+            if (p == 0) {
+                *why = "expected +0";
+                return sameBits(got, 0.0f);
+            }
+            // P beyond 2^24 is rounded to float first (nearest).
+            const double rounded = static_cast<float>(p);
+            return withinRefinedRoot(got, std::sqrt(rounded), why);
         };
         c.poolA = complexI16Pool(181);
         return std::vector<MapCase<ComplexI16, float>>{c};
@@ -300,10 +316,13 @@ bool phaseOk(float x, float y, float got, std::string* why) {
         *why = "expected " + describe(e);
         return sameBits(got, e);
     }
-    *why = "expected within 2e-7 and 2 units of " + describe(static_cast<float>(want));
+    // Three reciprocal estimates (each within 1.5 2^-12 on any processor)
+    // refined by one Newton step: a worst-case model of them reaches 4.2e-7
+    // beyond one unit of the result.
+    *why = "expected within 5e-7 and 1 unit of " + describe(static_cast<float>(want));
     const float w = static_cast<float>(want);
     const double unit = std::fabs(static_cast<double>(std::nextafter(w, 4.0f)) - w);
-    return std::signbit(got) == std::signbit(y) && std::fabs(got - want) <= 2e-7 + 2 * unit;
+    return std::signbit(got) == std::signbit(y) && std::fabs(got - want) <= 5e-7 + unit;
 }
 
 std::vector<float> phasePool() {

@@ -188,7 +188,7 @@ TEST(Magnitudes, Examples) {
     {
         const ComplexI16 z[2] = {{-32768, -32768}, {0, 0}};
         SimdKernels::Sse41::magnitudeComplexI16ToF32(z, f, 2);
-        EXPECT_NEAR(f[0], 46340.95f, 0.02f);
+        EXPECT_NEAR(f[0], 46340.95f, 0.021f); // within 4.4e-7 relative, any estimate
         EXPECT_EQ(bits(f[1]), 0u);
     }
     {
