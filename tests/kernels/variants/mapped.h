@@ -6,7 +6,8 @@
 // or 0) checked against an oracle over the whole input. Swept over n = 1 to
 // 40 and a few longer counts, every byte offset of the first source against
 // offsets of the others, arrays flush against the guard pages; with the
-// usual canary, source-unchanged and MXCSR checks.
+// usual canary, source-unchanged and MXCSR checks. Where In and Out agree
+// the destination may also be one of the sources (the two-source shape).
 
 #include "tests/kernels/variants/elementwise.h"
 
@@ -37,7 +38,10 @@ template <class In, class Out> class MapSweep {
     MapSweep(const MapCase<In, Out>& c, size_t maxN)
         : case_(c), a_(maxN * sizeof(In)), b_(maxN * sizeof(In)), d_(maxN * sizeof(Out)) {}
 
-    bool once(size_t n, Spot as, Spot bs, Spot ds) {
+    // Which source the destination is (only where In and Out agree).
+    enum class Alias { kNone, kDstIsA, kDstIsB };
+
+    bool once(size_t n, Spot as, Spot bs, Spot ds, Alias alias = Alias::kNone) {
         const bool two = !case_.poolB.empty();
         std::vector<In> in[2];
         for (int k = 0; k < (two ? 2 : 1); ++k) {
@@ -51,12 +55,14 @@ template <class In, class Out> class MapSweep {
             in[1] = in[0];
         }
         ++calls_;
-        In* a = reinterpret_cast<In*>(a_.place(n * sizeof(In), as));
-        In* b = two ? reinterpret_cast<In*>(b_.place(n * sizeof(In), bs)) : nullptr;
+        const size_t bytes = n * sizeof(In);
         Out* d = reinterpret_cast<Out*>(d_.place(n * sizeof(Out), ds));
-        std::memcpy(a, in[0].data(), n * sizeof(In));
+        In* const inPlace = reinterpret_cast<In*>(d);
+        In* a = alias == Alias::kDstIsA ? inPlace : reinterpret_cast<In*>(a_.place(bytes, as));
+        In* b = alias == Alias::kDstIsB ? inPlace : two ? reinterpret_cast<In*>(b_.place(bytes, bs)) : nullptr;
+        std::memcpy(a, in[0].data(), bytes);
         if (two) {
-            std::memcpy(b, in[1].data(), n * sizeof(In));
+            std::memcpy(b, in[1].data(), bytes);
         }
         int64_t result = 0;
         bool ok = false, intact = false;
@@ -65,8 +71,10 @@ template <class In, class Out> class MapSweep {
             ok = catcher_.run([&] { result = case_.call(a, b, d, n); });
             intact = armed.intact();
         }
+        const char* aliasText = alias == Alias::kDstIsA ? " (dst == a)" : alias == Alias::kDstIsB ? " (dst == b)" : "";
         const std::string where = "n=" + std::to_string(n) + ", a at " + as.describe() +
-                                  (two ? ", b at " + bs.describe() : std::string()) + ", dst at " + ds.describe();
+                                  (two ? ", b at " + bs.describe() : std::string()) + ", dst at " + ds.describe() +
+                                  aliasText;
         if (!ok) {
             ADD_FAILURE() << "fault (a guard page was touched), " << where;
             return false;
@@ -93,12 +101,13 @@ template <class In, class Out> class MapSweep {
                 return false;
             }
         }
-        if (std::memcmp(a, in[0].data(), n * sizeof(In)) != 0 ||
-            (two && std::memcmp(b, in[1].data(), n * sizeof(In)) != 0)) {
+        if ((alias != Alias::kDstIsA && std::memcmp(a, in[0].data(), bytes) != 0) ||
+            (two && alias != Alias::kDstIsB && std::memcmp(b, in[1].data(), bytes) != 0)) {
             ADD_FAILURE() << "a source changed, " << where;
             return false;
         }
-        if (!d_.canariesIntact() || !a_.canariesIntact() || (two && !b_.canariesIntact())) {
+        if (!d_.canariesIntact() || (alias != Alias::kDstIsA && !a_.canariesIntact()) ||
+            (two && alias != Alias::kDstIsB && !b_.canariesIntact())) {
             ADD_FAILURE() << "bytes outside the arrays were written, " << where;
             return false;
         }

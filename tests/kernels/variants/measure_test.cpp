@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernels/variants/variants.h"
+#include "tests/kernels/math_test_support.h"
 #include "tests/kernels/variants/elementwise.h"
 #include "tests/kernels/variants/harness.h"
 #include "tests/kernels/variants/registry.h"
@@ -35,17 +36,8 @@ template <class Fn> std::vector<std::pair<std::string, Fn>> membersAs(const char
     return out;
 }
 
-// MXCSR set to `value` for the scope.
-class Csr {
-  public:
-    explicit Csr(uint32_t value) : saved_(_mm_getcsr()) { _mm_setcsr(value); }
-    ~Csr() { _mm_setcsr(saved_); }
-    Csr(const Csr&) = delete;
-    Csr& operator=(const Csr&) = delete;
-
-  private:
-    uint32_t saved_;
-};
+// MXCSR set to a value for the scope.
+using Csr = kerneltest::CsrScope;
 
 // ---- minimum and phase --------------------------------------------------------------
 
