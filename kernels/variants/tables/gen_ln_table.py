@@ -3,10 +3,10 @@
 logarithm's table, (r_j, r_j, T_hi, T_lo) with r_j = round(2^18 / (64 + j)) /
 2^12 and T_hi + T_lo = -ln r_j.
 
-T_lo is the published low part of each row (15 significant digits, below);
-T_hi is -ln r_j - T_lo rounded once to double. The published low parts were
+T_lo is the given low part of each row (15 significant digits, below);
+T_hi is -ln r_j - T_lo rounded once to double. The given low parts were
 chosen so that this difference is a double with at least ten low zero bits,
-which leaves the pair within 1e-27 of -ln r_j; the published high parts are
+which leaves the pair within 1e-27 of -ln r_j; the given high parts are
 15-digit roundings of the same values (within 6e-16) and are only checked
 against. Needs mpmath; the output is committed, so a build never runs this.
 
@@ -20,8 +20,8 @@ import mpmath
 
 mpmath.mp.prec = 300
 
-# (j, published high part, published low part)
-PUBLISHED = [
+# (j, given high part, given low part)
+ROWS_GIVEN = [
     (0, "0.0", "0.0"),
     (1, "0.0155003718459739", "1.70895308583292e-15"),
     (2, "0.0307411415542447", "3.5824456269582e-14"),
@@ -105,7 +105,7 @@ def rounded(x):
 
 def rows():
     out = []
-    for j, hi_text, lo_text in PUBLISHED:
+    for j, hi_text, lo_text in ROWS_GIVEN:
         r = mpmath.mpf(int(mpmath.nint(mpmath.mpf(2) ** 18 / (64 + j)))) / 4096
         assert float(r) == float(r) and r * 4096 == int(r * 4096)
         target = -mpmath.log(r)
