@@ -5,10 +5,13 @@
 // exactly. Every count from 1 to 40 takes both paths where the placement
 // allows (the two-pass main part from 32 elements).
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 
 #include "kernels/variants/variants.h"
+#include "tests/kernels/math_test_support.h"
 #include "tests/kernels/variants/elementwise.h"
 #include "tests/kernels/variants/mapped.h"
 #include "tests/kernels/variants/values.h"
@@ -346,6 +349,72 @@ const bool registered = addRows({
     unaryRow<int16_t>("lnI16ScaledInPlace", UnaryLayout{Form::kInPlace, 8},
                       fixedInPlaceCases<int16_t, int64_t (*)(int16_t*, int64_t, int32_t, LnKernelWork*), false>()),
 });
+
+// The double kernels over every binade of positive doubles (subnormals
+// with a non-zero upper half included), densely around 1 and the table's
+// row boundaries: lnF64 within one unit of logl, lnF64ToF32 within one
+// float unit; the out-of-place float kernel over every float binade within
+// the five units of ln, on both of its paths.
+TEST(Logarithms, EveryBinade) {
+    std::vector<double> xs;
+    Noise noise(2024);
+    for (int e = -1042; e <= 1023; ++e) {
+        for (int k = 0; k < 24; ++k) {
+            const double m = 1.0 + static_cast<double>(noise.next() >> 12) / 4503599627370496.0;
+            xs.push_back(std::ldexp(m, e));
+        }
+    }
+    for (int k = 0; k < 4000; ++k) {
+        const double u = static_cast<double>(noise.next() >> 11) / 9007199254740992.0; // [0, 1)
+        xs.push_back(0.98 + 0.04 * u);
+        // Beside the row boundaries 1 + (2j + 1) / 128 of the mantissa.
+        const int j = static_cast<int>(noise.next() % 64);
+        const double edge = 1.0 + (2 * j + 1) / 128.0;
+        xs.push_back(std::nextafter(edge, (k & 1) ? 0.0 : 2.0) * std::ldexp(1.0, static_cast<int>(k % 7) - 3));
+    }
+    std::vector<double> y(xs.size());
+    std::vector<float> yf(xs.size());
+    for (const Member& m : membersOf("lnF64")) {
+        ASSERT_EQ(m.as<int64_t (*)(const double*, double*, int64_t)>()(xs.data(), y.data(),
+                                                                      static_cast<int64_t>(xs.size())),
+                  0);
+        for (size_t i = 0; i < xs.size(); ++i) {
+            if (isSpecialDouble(xs[i])) {
+                continue;
+            }
+            ASSERT_TRUE(withinUnits(y[i], lnReference(xs[i]), 1.0))
+                << m.qualifiedName() << " at " << describe(xs[i]) << " gave " << describe(y[i]);
+        }
+    }
+    for (const Member& m : membersOf("lnF64ToF32")) {
+        m.as<int64_t (*)(const double*, float*, int64_t)>()(xs.data(), yf.data(), static_cast<int64_t>(xs.size()));
+        for (size_t i = 0; i < xs.size(); ++i) {
+            if (isSpecialDouble(xs[i])) {
+                continue;
+            }
+            ASSERT_LE(kerneltest::ulps(yf[i], static_cast<float>(lnReference(xs[i]))), 1)
+                << m.qualifiedName() << " at " << describe(xs[i]);
+        }
+    }
+    std::vector<float> fs = kerneltest::stratified(64, [](float x) { return x > 0 && x < kInff; });
+    AlignedScratch work;
+    for (const Member& m : membersOf("lnF32Kernel")) {
+        for (size_t offset : {size_t{0}, size_t{1}}) { // same offset as src: two passes; else groups of four
+            std::vector<float> out(fs.size() + 4);
+            float* d = out.data() + ((16 - (reinterpret_cast<uintptr_t>(out.data()) & 15)) & 15) / 4 + offset;
+            std::vector<float> in(fs.size() + 4);
+            float* s = in.data() + ((16 - (reinterpret_cast<uintptr_t>(in.data()) & 15)) & 15) / 4;
+            std::copy(fs.begin(), fs.end(), s);
+            ASSERT_EQ(m.as<int32_t (*)(const float*, float*, int64_t, int32_t*)>()(
+                          s, d, static_cast<int64_t>(fs.size()), static_cast<int32_t*>(work.get(4 * fs.size()))),
+                      0);
+            for (size_t i = 0; i < fs.size(); ++i) {
+                ASSERT_LE(kerneltest::ulps(d[i], static_cast<float>(std::log(static_cast<long double>(fs[i])))), 5)
+                    << m.qualifiedName() << " offset " << offset << " at " << describe(fs[i]);
+            }
+        }
+    }
+}
 
 // Every int16 value through the 16-bit kernels of every set, on the main
 // part and (out of place, src and dst at different offsets) the short path;
