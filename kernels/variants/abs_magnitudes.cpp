@@ -61,13 +61,16 @@ inline int notNormal(__m128 m) {
 }
 
 // sqrt(re^2 + im^2) by the refined estimate; lanes whose sum of squares is
-// not normal are redone from the parts in double (0 stays 0, a tiny or
-// overflowing sum gets its true magnitude, +inf only when that overflows).
+// not normal are redone from the parts in double (a tiny or overflowing sum
+// gets its true magnitude, +inf only when that overflows), except lanes of
+// two zero parts, which the estimate step already gives +0.
 inline __m128 splitMagnitude(__m128 re, __m128 im) {
     const __m128 m = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
     const __m128 zero = _mm_cmpeq_ps(m, _mm_setzero_ps());
     __m128 y = refinedRoot(m, select4(zero, _mm_set1_ps(3.0f), m), _mm_set1_ps(0.5f));
-    const int redo = notNormal(m);
+    // Zero parts already gave +0; a zero m from non-zero parts did not.
+    const __m128 zeroParts = _mm_and_ps(_mm_cmpeq_ps(re, _mm_setzero_ps()), _mm_cmpeq_ps(im, _mm_setzero_ps()));
+    const int redo = notNormal(m) & ~_mm_movemask_ps(zeroParts);
     if (redo != 0) {
         alignas(16) float r[4], i[4], out[4];
         _mm_store_ps(r, re);
