@@ -182,13 +182,21 @@ void normL1I16(const int16_t* src, uint32_t n, uint32_t* out) {
 
 void normL2SquaredI16(const int16_t* src, uint32_t n, int64_t* out) {
     const UpperHalvesCleared clean;
-    __m128i acc = _mm_setzero_si128();
+    // Two independent accumulators, 16 elements a step: one chain of adds
+    // would bound the loop by its latency.
+    __m128i acc0 = _mm_setzero_si128(), acc1 = _mm_setzero_si128();
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128i x = load8(src + i);
-        acc = widenAdd(acc, _mm_madd_epi16(x, x)); // pairs of squares, at most 2^31
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = load8(src + i), y = load8(src + i + 8);
+        acc0 = widenAdd(acc0, _mm_madd_epi16(x, x)); // pairs of squares, at most 2^31
+        acc1 = widenAdd(acc1, _mm_madd_epi16(y, y));
     }
-    uint64_t total = laneSum64(acc);
+    if (i + 8 <= n) {
+        const __m128i x = load8(src + i);
+        acc0 = widenAdd(acc0, _mm_madd_epi16(x, x));
+        i += 8;
+    }
+    uint64_t total = laneSum64(_mm_add_epi64(acc0, acc1));
     for (; i < n; ++i) {
         const int64_t x = at(src, i);
         total += static_cast<uint64_t>(x * x);
