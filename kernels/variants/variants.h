@@ -368,6 +368,159 @@
     void sqrtComplexInt16(const ComplexI16* src, ComplexI16* dst, int32_t n);                                   \
     void sqrtComplexInt16Scaled(const ComplexI16* src, ComplexI16* dst, int32_t n, int32_t scaleFactor);        \
     void sqrtComplexInt16ScaledQuotient(const ComplexI16* src, ComplexI16* dst, int32_t n, int32_t scaleFactor);
+// Element-wise minimum and split phase, Avx and Sse41.
+// minElementwise: srcDst[i] = src[i] < srcDst[i] ? src[i] : srcDst[i] (a NaN
+//   on either side or two zeros keep srcDst[i]).
+// phaseSplit: atan2(im, re) by the method of phase (refined reciprocal
+//   estimates, rational arctangent, the table for zero, infinite and NaN
+//   parts); a real part whose ratio is no finite number (subnormal, or a
+//   quotient above the float range) gets the exact quotient, +-pi/2 where it
+//   overflows. n <= 0 does nothing. Clears the invalid and underflow flags
+//   the call raised; flags set before the call stay.
+#define SIMDKERNELS_DECLARE_MIN_PHASE                                             \
+    void minElementwise(const float* src, float* srcDst, uint32_t n);            \
+    void phaseSplit(const float* re, const float* im, float* dst, int64_t n);
+
+// Absolute values and magnitudes, Sse41.
+// absF64 clears the sign bit; absI16, absI32 saturate the most negative
+//   value to the largest.
+// magnitudeSplit: refined estimate of sqrt(re^2 + im^2) (about 2^-22
+//   relative); lanes whose float sum of squares is not normal (0, subnormal,
+//   infinite, NaN) are redone from the parts in double, so +inf only when
+//   the magnitude itself overflows or a part is infinite.
+// magnitudeComplexF64, magnitudeSplitF64: sqrt(re*re + im*im) in double
+//   (overflowing squares give +inf).
+// magnitudeComplexI16ToF32: the refined estimate of sqrt(P), P exact
+//   (2^31 for (-32768, -32768)) and converted in the current rounding mode.
+// magnitudeComplexI32Scaled: sqrt(re^2 + im^2) in double times 2^-sf, at
+//   most 2147483647, rounded to nearest even whatever the caller's rounding
+//   mode (restored on return; raised flags stay). Any sf: the scaling is
+//   exact and saturates (sf below -1023 gives 2147483647 for non-zero
+//   values, above 1022 gives 0).
+#define SIMDKERNELS_DECLARE_ABS_MAGNITUDES                                                             \
+    void absF64(const double* src, double* dst, int32_t n);                                           \
+    void absI16(const int16_t* src, int16_t* dst, int32_t n);                                         \
+    void absI32(const int32_t* src, int32_t* dst, int32_t n);                                         \
+    void magnitudeSplit(const float* re, const float* im, float* dst, int32_t n);                     \
+    void magnitudeComplexF64(const ComplexF64* src, double* dst, int32_t n);                          \
+    void magnitudeSplitF64(const double* re, const double* im, double* dst, int32_t n);               \
+    void magnitudeComplexI16ToF32(const ComplexI16* src, float* dst, int32_t n);                      \
+    void magnitudeComplexI32Scaled(const ComplexI32* src, int32_t* dst, int32_t n, int32_t sf);
+
+// Extrema, Sse41.
+// minBlockI16, maxBlockI16: src 16-byte aligned, n a positive multiple of 16.
+// findFirstI16: index of the first element equal to the low 16 bits of
+//   value; src 16-byte aligned, the value occurs, and whole steps of 16
+//   elements up to the first match can be read.
+// minIndexF64, maxIndexF64: src 8-byte aligned, n >= 1. The extremum by the
+//   lane rule acc = acc < x ? acc : x (max: >) over two accumulators of two
+//   lanes started with src[0], and the index of the first element with
+//   exactly its bits (NaN and the sign of zero depend on positions).
+#define SIMDKERNELS_DECLARE_BLOCK_EXTREMA                                                     \
+    int32_t minBlockI16(const int16_t* src, uint32_t n);                                     \
+    int32_t maxBlockI16(const int16_t* src, uint32_t n);                                     \
+    int32_t findFirstI16(const int16_t* src, int64_t value);                                 \
+    void minIndexF64(const double* src, uint32_t n, double* outMin, int32_t* outIndex);      \
+    void maxIndexF64(const double* src, uint32_t n, double* outMax, int32_t* outIndex);
+
+// The out-of-place float logarithm, Sse41: the method of ln on src into dst
+// (not overlapping), with work (16-byte aligned, n int32) as scratch.
+// Returns 0, or 2 / 4 when the first zero / negative element was a zero /
+// negative; n <= 0 does nothing. +0 gives -inf, the sign bit set the NaN
+// 0xFFC00000, +inf 88.7228394 (128 ln 2); quiet NaNs are copied, signalling
+// ones quieted, positive subnormals get their logarithm.
+#define SIMDKERNELS_DECLARE_LN_FLOAT_KERNEL \
+    int32_t lnF32Kernel(const float* src, float* dst, int64_t n, int32_t* work);
+
+// Scaled magnitudes of complex int16 values, every set: round(sqrt(re^2 +
+// im^2) 2^-sf), ties to even, at most 32767, exact for every sf. dst must
+// not overlap the sources.
+#define SIMDKERNELS_DECLARE_SCALED_I16_MAGNITUDES                                                          \
+    void magnitudeComplexI16Scaled(const int16_t* src, int16_t* dst, int32_t n, int32_t sf);              \
+    void magnitudeSplitI16Scaled(const int16_t* re, const int16_t* im, int16_t* dst, int32_t n, int32_t sf);
+
+// Complex float product, every set: (ar br - ai bi, ai br + ar bi) of n
+// interleaved values, each product rounded first; dst may be a or b; n = 0
+// writes nothing.
+#define SIMDKERNELS_DECLARE_COMPLEX_PRODUCT \
+    void mulComplexF32(const float* a, const float* b, float* dst, uint32_t n);
+
+// Norms, every set (n >= 1; the result may point into a source: it is
+// written last). Infinity norms, L1 norms and sums of squares (no root).
+// Integers: exact, normL1I16 modulo 2^32, normInfI16 up to 32768,
+// normDiffInfI16 up to 65535. Floats and doubles: in the element type, with
+// the lane assignment of reduce.h (the max rule keeps the accumulator when
+// it is greater, so where a NaN survives depends on its position).
+#define SIMDKERNELS_DECLARE_NORMS                                                                     \
+    void normInfI16(const int16_t* src, uint32_t n, int32_t* out);                                   \
+    void normL1I16(const int16_t* src, uint32_t n, uint32_t* out);                                   \
+    void normL2SquaredI16(const int16_t* src, uint32_t n, int64_t* out);                             \
+    void normDiffInfI16(const int16_t* a, const int16_t* b, uint32_t n, uint64_t* out);              \
+    void normDiffL1I16(const int16_t* a, const int16_t* b, uint32_t n, int64_t* out);                \
+    void normDiffL2SquaredI16(const int16_t* a, const int16_t* b, uint32_t n, int64_t* out);         \
+    void normInf(const float* src, uint32_t n, float* out);                                          \
+    void normL1(const float* src, uint32_t n, float* out);                                           \
+    void normDiffInf(const float* a, const float* b, uint32_t n, float* out);                        \
+    void normDiffL1(const float* a, const float* b, uint32_t n, float* out);                         \
+    void normDiffL2Squared(const float* a, const float* b, uint32_t n, float* out);                  \
+    void normInfF64(const double* x, uint32_t n, double* out);                                       \
+    void normL1F64(const double* x, uint32_t n, double* out);                                        \
+    void normL2SquaredF64(const double* x, uint32_t n, double* out);                                 \
+    void normDiffInfF64(const double* a, const double* b, uint32_t n, double* out);                  \
+    void normDiffL1F64(const double* a, const double* b, uint32_t n, double* out);                   \
+    void normDiffL2SquaredF64(const double* a, const double* b, uint32_t n, double* out);
+
+// Logarithm variants, every set. Each returns the problem code of the first
+// zero (2) or negative (4) element, else 0; n = 0 writes nothing.
+// lnF64: table-driven double logarithm (within one ulp); +0 and positive
+//   subnormals whose upper half is zero give -inf (2), anything with the
+//   sign bit set NaN 0xFFF8000000000000 (4), +inf +inf, positive NaNs stay;
+//   other positive subnormals give ln((1 + f) 2^-1023). lnF64ToF32: the same
+//   results converted to float in the current rounding mode.
+// scaleFactorMultiplier: the float 0x3F800000 - (sf << 23) (2^-sf for
+//   -127 <= sf <= 126).
+// The fixed-point kernels: round(ln(x) M) in the current rounding mode,
+//   through the float core of ln, clamped to +-2147483520 and, for int16
+//   results, saturated; zero and negative elements give the type's minimum.
+//   M is *multiplier or, with a scale factor, scaleFactorMultiplier(sf).
+//   work: 32 + 4n bytes (32 + 8n in place), 16-byte aligned; the
+//   out-of-place kernels also park intermediates in dst (no overlap).
+#define SIMDKERNELS_DECLARE_LN_VARIANTS                                                                         \
+    int64_t lnF64(const double* src, double* dst, int64_t n);                                                  \
+    int64_t lnF64ToF32(const double* src, float* dst, int64_t n);                                              \
+    void scaleFactorMultiplier(int32_t scaleFactor, float* out);                                               \
+    int64_t lnI32Scaled(const int32_t* src, int32_t* dst, int64_t n, const float* multiplier,                  \
+                        LnKernelWork* work);                                                                   \
+    int64_t lnI32ScaledInPlace(int32_t* srcDst, int64_t n, const float* multiplier, LnKernelWork* work);       \
+    int64_t lnI32ToI16Scaled(const int32_t* src, int16_t* dst, int64_t n, int32_t scaleFactor,                 \
+                             LnKernelWork* work);                                                              \
+    int64_t lnI16Scaled(const int16_t* src, int16_t* dst, int64_t n, int32_t scaleFactor, LnKernelWork* work); \
+    int64_t lnI16ScaledInPlace(int16_t* srcDst, int64_t n, int32_t scaleFactor, LnKernelWork* work);           \
+    extern const LnReciprocalRow LnReciprocalTable[kLnReciprocalRows];
+
+namespace SimdKernels {
+
+// One row of the double logarithm's table: r_j twice, then T_hi and T_lo
+// with T_hi + T_lo = -ln r_j (r_j = round(2^18 / (64 + j)) / 2^12).
+struct LnReciprocalRow {
+    double r;
+    double rAgain;
+    double tHi;
+    double tLo;
+};
+constexpr int kLnReciprocalRows = 65;
+
+// The fixed-point logarithms' work area: the multiplier and its product
+// with ln 2, four times each, written by the kernel; scratch follows (see
+// lnKernelWorkBytes).
+struct alignas(16) LnKernelWork {
+    float multiplier[4];
+    float multiplierLn2[4];
+};
+// Bytes a work area needs for n elements.
+constexpr int64_t lnKernelWorkBytes(int64_t n, bool inPlace) { return 32 + (inPlace ? 8 : 4) * n; }
+
+} // namespace SimdKernels
 
 namespace SimdKernels {
 
@@ -386,6 +539,11 @@ SIMDKERNELS_DECLARE_INTEGER_FILLS
 SIMDKERNELS_DECLARE_EXTREMA
 // 128-bit loops in the AVX encoding, no non-temporal stores.
 SIMDKERNELS_DECLARE_THREE_OPERAND_ENTRIES
+SIMDKERNELS_DECLARE_MIN_PHASE
+SIMDKERNELS_DECLARE_SCALED_I16_MAGNITUDES
+SIMDKERNELS_DECLARE_COMPLEX_PRODUCT
+SIMDKERNELS_DECLARE_NORMS
+SIMDKERNELS_DECLARE_LN_VARIANTS
 } // namespace Avx
 
 namespace Sse41 {
@@ -403,6 +561,14 @@ SIMDKERNELS_DECLARE_SUMS
 SIMDKERNELS_DECLARE_COMPLEX_SUMS
 SIMDKERNELS_DECLARE_DIVISION_VARIANTS
 SIMDKERNELS_DECLARE_ROOT_VARIANTS
+SIMDKERNELS_DECLARE_MIN_PHASE
+SIMDKERNELS_DECLARE_ABS_MAGNITUDES
+SIMDKERNELS_DECLARE_BLOCK_EXTREMA
+SIMDKERNELS_DECLARE_LN_FLOAT_KERNEL
+SIMDKERNELS_DECLARE_SCALED_I16_MAGNITUDES
+SIMDKERNELS_DECLARE_COMPLEX_PRODUCT
+SIMDKERNELS_DECLARE_NORMS
+SIMDKERNELS_DECLARE_LN_VARIANTS
 } // namespace Sse41
 
 namespace Sse3 {
@@ -430,6 +596,10 @@ SIMDKERNELS_DECLARE_THREE_OPERAND_ENTRIES
 // n >= 1.
 void add3Unchecked(const float* a, const float* b, float* dst, int32_t n);
 void sub3Unchecked(const float* a, const float* b, float* dst, int32_t n);
+SIMDKERNELS_DECLARE_SCALED_I16_MAGNITUDES
+SIMDKERNELS_DECLARE_COMPLEX_PRODUCT
+SIMDKERNELS_DECLARE_NORMS
+SIMDKERNELS_DECLARE_LN_VARIANTS
 } // namespace Sse3
 
 // The fourth copy: the Sse3 magnitude and phase source built again (SSE3

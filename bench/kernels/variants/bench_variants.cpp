@@ -1,12 +1,15 @@
 // Variant kernels against their references in the same process: the Avx
-// integer fills against memset from 64 bytes to 64 MiB (bytes per ns), and
-// per set a clamp, a threshold and an in-place call that changes nothing
-// against plain loops compiled with -O3 -mavx (elements per ns), at n = 4096
+// integer fills against memset from 64 bytes to 64 MiB (bytes per ns); per
+// set a clamp, a threshold, an in-place call that changes nothing, the
+// scaled int16 magnitude, the int16 sum of squares and the complex product
+// against plain loops compiled with -O3 -mavx, and the double logarithm (and
+// the Sse41 float kernel) against glibc's log (elements per ns), at n = 4096
 // and 2^20. The summary after the runs prints each rate as a ratio to its
 // reference.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,33 +62,60 @@ void runFill(benchmark::State& state, FillBody body) {
 struct Arrays {
     explicit Arrays(size_t n)
         : n(n), i16(allocate<int16_t>(n)), i16Out(allocate<int16_t>(n)), f64(allocate<double>(n)),
-          f64Out(allocate<double>(n)), i32(allocate<int32_t>(n)) {
+          f64Out(allocate<double>(n)), i32(allocate<int32_t>(n)), pairs(allocate<int16_t>(2 * n)),
+          c0(allocate<float>(2 * n)), c1(allocate<float>(2 * n)), cOut(allocate<float>(2 * n)),
+          positive(allocate<double>(n)), positiveF(allocate<float>(n)), fOut(allocate<float>(n)),
+          work(allocate<int32_t>(n)) {
         for (size_t i = 0; i < n; ++i) {
             i16[i] = static_cast<int16_t>((i * 7919) % 2000 - 1000);
             f64[i] = static_cast<double>((i * 104729) % 1000) * 0.01 - 5.0;
             i32[i] = static_cast<int32_t>(i % 1000) + 100; // all above the level: nothing changes
+            pairs[2 * i] = static_cast<int16_t>((i * 7919) % 60000 - 30000);
+            pairs[2 * i + 1] = static_cast<int16_t>((i * 104729) % 60000 - 30000);
+            c0[2 * i] = static_cast<float>(f64[i]);
+            c0[2 * i + 1] = static_cast<float>(i16[i]) * 0.01f;
+            c1[2 * i] = c0[2 * i + 1] + 0.5f;
+            c1[2 * i + 1] = c0[2 * i] - 0.25f;
+            positive[i] = std::ldexp(1.0 + static_cast<double>((i * 104729) % 1000) * 0.001,
+                                     static_cast<int>(i % 41) - 20);
+            positiveF[i] = static_cast<float>(positive[i]);
         }
         std::memset(i16Out, 0, n * sizeof(int16_t));
         std::memset(f64Out, 0, n * sizeof(double));
+        std::memset(cOut, 0, 2 * n * sizeof(float));
+        std::memset(fOut, 0, n * sizeof(float));
+        std::memset(work, 0, n * sizeof(int32_t));
     }
     ~Arrays() {
-        std::free(i16);
-        std::free(i16Out);
-        std::free(f64);
-        std::free(f64Out);
-        std::free(i32);
+        for (void* p : {static_cast<void*>(i16), static_cast<void*>(i16Out), static_cast<void*>(f64),
+                        static_cast<void*>(f64Out), static_cast<void*>(i32), static_cast<void*>(pairs),
+                        static_cast<void*>(c0), static_cast<void*>(c1), static_cast<void*>(cOut),
+                        static_cast<void*>(positive), static_cast<void*>(positiveF), static_cast<void*>(fOut),
+                        static_cast<void*>(work)}) {
+            std::free(p);
+        }
     }
+    Arrays(const Arrays&) = delete;
+    Arrays& operator=(const Arrays&) = delete;
     size_t n;
     int16_t *i16, *i16Out;
     double *f64, *f64Out;
     int32_t* i32;
+    int16_t* pairs;           // n interleaved ComplexI16
+    float *c0, *c1, *cOut;    // n interleaved ComplexF32 each
+    double* positive;         // logarithm inputs
+    float *positiveF, *fOut;
+    int32_t* work;
 };
+
+// Keeps a reduction's result alive.
+int64_t gSink;
 
 using KernelBody = void (*)(Arrays&, int32_t n);
 
 struct SetKernels {
     const char* set;
-    KernelBody clamp, threshold, noChange;
+    KernelBody clamp, threshold, noChange, magnitudeScaled, sumOfSquares, mulComplex, lnF64;
 };
 
 #define VARIANT_BENCH_SET(NS)                                                                                          \
@@ -95,7 +125,15 @@ struct SetKernels {
                 const double level = 0.5, value = -1.0;                                                        \
                 SimdKernels::NS::thresholdBelowF64(a.f64, a.f64Out, n, &level, &value);                       \
             },                                                                                                 \
-            [](Arrays& a, int32_t n) { SimdKernels::NS::clampBelowI32InPlace(a.i32, n, 50); }              \
+            [](Arrays& a, int32_t n) { SimdKernels::NS::clampBelowI32InPlace(a.i32, n, 50); },             \
+            [](Arrays& a, int32_t n) { SimdKernels::NS::magnitudeComplexI16Scaled(a.pairs, a.i16Out, n, 2); }, \
+            [](Arrays& a, int32_t n) {                                                                         \
+                int64_t s;                                                                                     \
+                SimdKernels::NS::normL2SquaredI16(a.i16, static_cast<uint32_t>(n), &s);                        \
+                gSink += s;                                                                                    \
+            },                                                                                                 \
+            [](Arrays& a, int32_t n) { SimdKernels::NS::mulComplexF32(a.c0, a.c1, a.cOut, static_cast<uint32_t>(n)); }, \
+            [](Arrays& a, int32_t n) { SimdKernels::NS::lnF64(a.positive, a.f64Out, n); }                     \
     }
 
 const SetKernels kSets[] = {
@@ -104,7 +142,18 @@ const SetKernels kSets[] = {
     VARIANT_BENCH_SET(Sse3),
     {"loop", [](Arrays& a, int32_t n) { loopClampI16Upper(250, a.i16, a.i16Out, n); },
      [](Arrays& a, int32_t n) { loopThresholdBelowF64(a.f64, a.f64Out, n, 0.5, -1.0); },
-     [](Arrays& a, int32_t n) { loopClampBelowI32InPlace(a.i32, n, 50); }},
+     [](Arrays& a, int32_t n) { loopClampBelowI32InPlace(a.i32, n, 50); },
+     [](Arrays& a, int32_t n) { loopMagnitudeI16Scaled(a.pairs, a.i16Out, n, 2); },
+     [](Arrays& a, int32_t n) { gSink += loopNormL2SquaredI16(a.i16, n); },
+     [](Arrays& a, int32_t n) { loopMulComplexF32(a.c0, a.c1, a.cOut, n); }, nullptr},
+};
+
+// The logarithms' reference: glibc's log.
+const std::pair<const char*, KernelBody> kLogReferences[] = {
+    {"lnF64/glibc", [](Arrays& a, int32_t n) { loopLogF64(a.positive, a.f64Out, n); }},
+    {"lnF32Kernel/glibc", [](Arrays& a, int32_t n) { loopLogF32(a.positiveF, a.fOut, n); }},
+    {"lnF32Kernel/Sse41",
+     [](Arrays& a, int32_t n) { SimdKernels::Sse41::lnF32Kernel(a.positiveF, a.fOut, n, a.work); }},
 };
 
 void runKernel(benchmark::State& state, KernelBody body) {
@@ -139,7 +188,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const auto& [name, rate] : rates_) {
             const size_t first = name.find('/'), last = name.rfind('/');
             const std::string group = name.substr(0, first);
-            const std::string reference = group + (group == "fill" ? "/memset" : "/loop") + name.substr(last);
+            const char* base = group == "fill" ? "/memset" : group.rfind("ln", 0) == 0 ? "/glibc" : "/loop";
+            const std::string reference = group + base + name.substr(last);
             const auto ref = rates_.find(reference);
             if (ref == rates_.end() || reference == name || ref->second <= 0) {
                 continue;
@@ -163,9 +213,17 @@ void registerAll() {
         b->MinTime(0.05);
     }
     for (const SetKernels& s : kSets) {
-        const std::pair<const char*, KernelBody> kernels[] = {
-            {"clampI16", s.clamp}, {"thresholdBelowF64", s.threshold}, {"clampBelowI32InPlaceNoChange", s.noChange}};
+        const std::pair<const char*, KernelBody> kernels[] = {{"clampI16", s.clamp},
+                                                              {"thresholdBelowF64", s.threshold},
+                                                              {"clampBelowI32InPlaceNoChange", s.noChange},
+                                                              {"magnitudeComplexI16Scaled", s.magnitudeScaled},
+                                                              {"normL2SquaredI16", s.sumOfSquares},
+                                                              {"mulComplexF32", s.mulComplex},
+                                                              {"lnF64", s.lnF64}};
         for (const auto& [family, body] : kernels) {
+            if (body == nullptr) {
+                continue;
+            }
             benchmark::RegisterBenchmark((std::string(family) + "/" + s.set).c_str(),
                                          [body = body](benchmark::State& st) { runKernel(st, body); })
                 ->Arg(4096)
@@ -174,6 +232,12 @@ void registerAll() {
         }
     }
     registerReductions();
+    for (const auto& [name, body] : kLogReferences) {
+        benchmark::RegisterBenchmark(name, [body = body](benchmark::State& st) { runKernel(st, body); })
+            ->Arg(4096)
+            ->Arg(1 << 20)
+            ->MinTime(0.05);
+    }
 }
 
 } // namespace

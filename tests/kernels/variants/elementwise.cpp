@@ -28,6 +28,9 @@ std::string describe(double x) { return withBits(x, &x, 8); }
 std::string describe(const SimdKernels::ComplexI16& x) {
     return "(" + std::to_string(x.re) + ", " + std::to_string(x.im) + ")";
 }
+std::string describe(const SimdKernels::ComplexI32& x) {
+    return "(" + std::to_string(x.re) + ", " + std::to_string(x.im) + ")";
+}
 std::string describe(const SimdKernels::ComplexF32& x) { return "(" + describe(x.re) + ", " + describe(x.im) + ")"; }
 std::string describe(const SimdKernels::ComplexF64& x) { return "(" + describe(x.re) + ", " + describe(x.im) + ")"; }
 

@@ -37,6 +37,7 @@ std::string describe(double x);
 std::string describe(const SimdKernels::ComplexI16& x);
 std::string describe(const SimdKernels::ComplexF32& x);
 std::string describe(const SimdKernels::ComplexF64& x);
+std::string describe(const SimdKernels::ComplexI32& x);
 
 // An oracle that names one exact result per element.
 template <class T, class Rule> auto exactly(Rule rule) {

@@ -161,6 +161,60 @@ const std::vector<Member>& variantMembers() {
         VT_SSE_SETS(sqrtComplexInt16),
         VT_SSE_SETS(sqrtComplexInt16Scaled),
         VT_SSE_SETS(sqrtComplexInt16ScaledQuotient),
+        // Element-wise minimum and split phase: Avx and Sse41.
+        VT_MEMBER(minElementwise, Avx),
+        VT_MEMBER(minElementwise, Sse41),
+        VT_MEMBER(phaseSplit, Avx),
+        VT_MEMBER(phaseSplit, Sse41),
+        // Absolute values and magnitudes: Sse41.
+        VT_MEMBER(absF64, Sse41),
+        VT_MEMBER(absI16, Sse41),
+        VT_MEMBER(absI32, Sse41),
+        VT_MEMBER(magnitudeSplit, Sse41),
+        VT_MEMBER(magnitudeComplexF64, Sse41),
+        VT_MEMBER(magnitudeSplitF64, Sse41),
+        VT_MEMBER(magnitudeComplexI16ToF32, Sse41),
+        VT_MEMBER(magnitudeComplexI32Scaled, Sse41),
+        // Extrema of int16 blocks and doubles: Sse41.
+        VT_MEMBER(minBlockI16, Sse41),
+        VT_MEMBER(maxBlockI16, Sse41),
+        VT_MEMBER(findFirstI16, Sse41),
+        VT_MEMBER(minIndexF64, Sse41),
+        VT_MEMBER(maxIndexF64, Sse41),
+        // The out-of-place float logarithm: Sse41.
+        VT_MEMBER(lnF32Kernel, Sse41),
+        // Scaled int16 magnitudes, complex product.
+        VT_EVERY_SET(magnitudeComplexI16Scaled),
+        VT_EVERY_SET(magnitudeSplitI16Scaled),
+        VT_EVERY_SET(mulComplexF32),
+        // Norms of int16 and float vectors.
+        VT_EVERY_SET(normInfI16),
+        VT_EVERY_SET(normL1I16),
+        VT_EVERY_SET(normL2SquaredI16),
+        VT_EVERY_SET(normDiffInfI16),
+        VT_EVERY_SET(normDiffL1I16),
+        VT_EVERY_SET(normDiffL2SquaredI16),
+        VT_EVERY_SET(normInf),
+        VT_EVERY_SET(normL1),
+        // Logarithm variants.
+        VT_EVERY_SET(lnF64),
+        VT_EVERY_SET(lnF64ToF32),
+        VT_EVERY_SET(scaleFactorMultiplier),
+        VT_EVERY_SET(lnI32Scaled),
+        VT_EVERY_SET(lnI32ScaledInPlace),
+        VT_EVERY_SET(lnI32ToI16Scaled),
+        VT_EVERY_SET(lnI16Scaled),
+        VT_EVERY_SET(lnI16ScaledInPlace),
+        // Norm variants: float differences, doubles and their differences.
+        VT_EVERY_SET(normDiffInf),
+        VT_EVERY_SET(normDiffL1),
+        VT_EVERY_SET(normDiffL2Squared),
+        VT_EVERY_SET(normInfF64),
+        VT_EVERY_SET(normL1F64),
+        VT_EVERY_SET(normL2SquaredF64),
+        VT_EVERY_SET(normDiffInfF64),
+        VT_EVERY_SET(normDiffL1F64),
+        VT_EVERY_SET(normDiffL2SquaredF64),
     };
     return members;
 }
@@ -192,6 +246,9 @@ const std::vector<std::string>& variantData() {
     static const std::vector<std::string> data = {
         "SimdKernels::kernelLevelIndex", "SimdKernels::addComplex3Entries", "SimdKernels::subComplex3Entries",
         "SimdKernels::magnitudeEntries", "SimdKernels::phaseEntries",
+        // The double logarithm's table, one copy per set.
+        "SimdKernels::Avx::LnReciprocalTable", "SimdKernels::Sse41::LnReciprocalTable",
+        "SimdKernels::Sse3::LnReciprocalTable",
     };
     return data;
 }
