@@ -29,6 +29,17 @@ struct AvxLanes {
     }
     static V unordered(V a) { return _mm256_cmp_ps(a, a, _CMP_UNORD_Q); }
     static V orMask(V a, V b) { return _mm256_or_ps(a, b); }
+    static V max(V a, V b) { return _mm256_max_ps(a, b); }
+    static V equal(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+    static int bits(V mask) { return _mm256_movemask_ps(mask); }
+    // The largest lane in every lane (no NaN).
+    static V spread(V a)
+    {
+        a = _mm256_max_ps(a, _mm256_permute2f128_ps(a, a, 1));
+        a = _mm256_max_ps(a, _mm256_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 3, 2)));
+        return _mm256_max_ps(a, _mm256_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
+    }
+    static float first(V a) { return _mm256_cvtss_f32(a); }
     // The compiler clears the upper halves only when optimising.
     static void finish() { _mm256_zeroupper(); }
 };
@@ -38,6 +49,16 @@ struct AvxLanes {
 BlockPeak harmonicSumsAvx(const HarmonicBlocks& b)
 {
     return harmonicSums<AvxLanes>(b);
+}
+
+void harmonicGroupsAvx(const HarmonicBlocks& b, float* top)
+{
+    harmonicGroups<AvxLanes>(b, top);
+}
+
+int32_t boundedPeakAvx(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* stale)
+{
+    return boundedPeak<AvxLanes>(b, top, n, stale);
 }
 
 } // namespace varnel
