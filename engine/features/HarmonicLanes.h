@@ -1,9 +1,9 @@
 #pragma once
 
 // The salience iteration's harmonic sums over blocks of candidates, one
-// candidate per vector lane, for any vector width: included by the baseline
-// source (four lanes) and by the AVX source (eight lanes), each of which
-// compiles its own copy (internal linkage: never shared across flags).
+// candidate per vector lane, for any vector width: instantiated by
+// engine/vectorops/LaneLoops.cpp for each width it is built for (internal
+// linkage: the copies are never shared across flags).
 //
 // Each lane adds its own terms in the order of h, as the plain loop does, so
 // every width gives the same bits. A lane past its own harmonics adds +0,
@@ -75,12 +75,14 @@ inline int32_t lowestBit(uint32_t x)
 }
 
 // L: the vector type and its operations (kWidth lanes of float), and the
-// candidates it sums side by side (kLanes, a whole or a half block).
+// candidates it sums side by side (kLanes, four vectors: a whole or a half
+// block).
 template <class L>
 BlockPeak harmonicSums(const HarmonicBlocks& b)
 {
     using V = typename L::V;
-    constexpr int32_t kLanes = L::kLanes;
+    // Four vectors: their running sums hide each other's latency.
+    constexpr int32_t kLanes = 4 * L::kWidth;
     constexpr int32_t kGroups = kLanes / kHarmonicGroup;
     static_assert(kLanes % kHarmonicGroup == 0 && kLanes <= kHarmonicBlock, "whole groups");
     constexpr int32_t kVectors = kLanes / L::kWidth;
