@@ -451,10 +451,19 @@ int32_t CResampleBase::outputCount(int32_t inputFrames, float factor)
     }
     if (inputFrames <= 0)
         return 0;
+    // The first count from 1 whose time reaches the end. The time grows with
+    // the count (each rounding is monotonic), so a walk from an estimate ends
+    // on the count a walk from 1 ends on, in a few steps.
     const float dts = 1.0f / factor;
     const long end = static_cast<long>(inputFrames) * 100;
-    int32_t count = 1;
-    while (std::lrint(static_cast<float>(count) * dts * 100.0f) < end)
+    const auto reaches = [&](int32_t count) {
+        return std::lrint(static_cast<float>(count) * dts * 100.0f) >= end;
+    };
+    int32_t count =
+        std::max(1, static_cast<int32_t>(static_cast<double>(inputFrames) / static_cast<double>(dts)));
+    while (count > 1 && reaches(count - 1))
+        --count;
+    while (!reaches(count))
         ++count;
     return count;
 }
