@@ -4,6 +4,7 @@
 // AVX level), so the instruction audit can check the latter.
 
 #include "engine/features/HarmonicLanes.h"
+#include "engine/features/WindowLanes.h"
 #include "engine/resample/ConverterLanes.h"
 #include "engine/vectorops/Lanes.h"
 
@@ -34,6 +35,11 @@ int32_t VARNEL_LANE_ENTRY(boundedPeak)(const HarmonicBlocks& b, float* top, int3
 void VARNEL_LANE_ENTRY(evenRun)(const EvenRun& run)
 {
     evenRun<Lanes>(run);
+}
+
+void VARNEL_LANE_ENTRY(windowDots)(const WindowDots& d)
+{
+    windowDots<Lanes>(d);
 }
 
 } // namespace varnel
