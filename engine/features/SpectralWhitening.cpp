@@ -13,12 +13,14 @@ namespace varnel {
 
 namespace {
 
-// Strict test, so NaN values stay.
+// Strict test, so NaN values stay. A select rather than a branch: which
+// bins fall below depends on the data, and the loop then runs in vectors.
 void replaceBelow(float* a, float level, float value, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i)
-        if (level > a[i])
-            a[i] = value;
+    for (int32_t i = 0; i < n; ++i) {
+        const float v = a[i];
+        a[i] = level > v ? value : v;
+    }
 }
 
 } // namespace
