@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "engine/vectorops/VectorOps.h"
+
 namespace varnel {
 
 struct DotOrder {
@@ -30,5 +32,32 @@ bool dotOrderOf(int32_t level, const float* a, const float* b, int32_t n, DotOrd
 
 // The dot product of a and b made in that order, one product at a time.
 float dotInOrder(const DotOrder& order, const float* a, const float* b);
+
+// The level's dot of a short pair of arrays (n from 1 to kShortDot), made in
+// place of a call: the SIMD sets take even and odd sums whatever the
+// alignment (an odd last product into the odd sum, one product alone), the
+// portable level one running sum.
+constexpr int32_t kShortDot = 15;
+
+inline float shortDot(int32_t level, const float* a, const float* b, int32_t n)
+{
+    if (level < kVectorOpsSse2) {
+        float s = 0.0f;
+        for (int32_t i = 0; i < n; ++i)
+            s = s + a[i] * b[i];
+        return s;
+    }
+    if (n == 1)
+        return a[0] * b[0];
+    float s0 = 0.0f, s1 = 0.0f;
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        s0 = s0 + a[i] * b[i];
+        s1 = s1 + a[i + 1] * b[i + 1];
+    }
+    if (i < n)
+        s1 = s1 + a[i] * b[i];
+    return s1 + s0;
+}
 
 } // namespace varnel

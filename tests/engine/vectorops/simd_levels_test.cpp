@@ -521,9 +521,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelSlots, ::testing::Values(kVectorOpsAvx, kV
 
 class LevelDotOrder : public ::testing::TestWithParam<int32_t> {};
 
-// The order dotOrderOf describes gives the level's dot bit for bit, for every
-// length up to the model's limit and every placement of both arrays within 32
-// bytes. The values spread over many binades and both signs, so that another
+// The order dotOrderOf describes, and the short dot made in place of a call,
+// give the level's dot bit for bit, for every length up to the model's limit
+// and every placement of both arrays within 32 bytes. The values spread over many binades and both signs, so that another
 // order of the additions would show in the last bits.
 TEST_P(LevelDotOrder, GivesTheLevelsDotBitForBit)
 {
@@ -559,6 +559,10 @@ TEST_P(LevelDotOrder, GivesTheLevelsDotBitForBit)
                 const float modelled = dotInOrder(order, a + ao, b + bo);
                 ASSERT_EQ(bits(modelled), bits(expected))
                     << "n " << n << ", offsets " << ao << " and " << bo;
+                if (n <= kShortDot) {
+                    ASSERT_EQ(bits(shortDot(level, a + ao, b + bo, n)), bits(expected))
+                        << "short, n " << n << ", offsets " << ao << " and " << bo;
+                }
                 float plain = 0.0f;
                 for (int32_t i = 0; i < n; ++i)
                     plain = plain + a[ao + i] * b[bo + i];
