@@ -1,9 +1,9 @@
 #pragma once
 
 // The salience iteration's harmonic sums over blocks of candidates, one
-// candidate per vector lane, for any vector width: included by the baseline
-// source (four lanes) and by the AVX source (eight lanes), each of which
-// compiles its own copy (internal linkage: never shared across flags).
+// candidate per vector lane, for any vector width: instantiated by
+// engine/vectorops/LaneLoops.cpp for each width it is built for (internal
+// linkage: the copies are never shared across flags).
 //
 // Each lane adds its own terms in the order of h, as the plain loop does, so
 // every width gives the same bits. A lane past its own harmonics adds +0,
@@ -23,7 +23,7 @@ struct HarmonicBlocks {
     const float* weights;
     const int32_t* offsets;
     const float* laneHarmonics; // harmonics of each lane of each block, as floats
-    const int32_t* blockHarmonics; // fewest and most harmonics of each half block
+    const int32_t* groupHarmonics; // fewest and most harmonics of each group of lanes
     int32_t blocks;
     int32_t firstCandidate;
     int32_t lastCandidate;
@@ -38,24 +38,53 @@ struct BlockPeak {
     bool ordered;
 };
 
-// Lanes of a block of the set-up; a copy may run its blocks in halves.
+// Lanes of a block of the set-up; a copy may run its blocks in halves. The
+// groups are the smallest runs of lanes summed on their own.
 constexpr int32_t kHarmonicBlock = 32;
 constexpr int32_t kHarmonicHalf = kHarmonicBlock / 2;
+constexpr int32_t kHarmonicGroup = 8;
 
 BlockPeak harmonicSumsSse2(const HarmonicBlocks& b);
 BlockPeak harmonicSumsAvx(const HarmonicBlocks& b);
 
+// The sums of every group (group g: candidates firstCandidate + 8 g on),
+// every lane stored, and the largest of each group into top[g]. Only for
+// sums that cannot be NaN.
+void harmonicGroupsSse2(const HarmonicBlocks& b, float* top);
+void harmonicGroupsAvx(const HarmonicBlocks& b, float* top);
+
+// The first bin with the largest sum, from every group's bound (n groups,
+// padded with 0 to a multiple of 32) and its stale bit: stale groups holding
+// the largest bound are summed again until the first group holding it is
+// fresh (see IterativeHSS::process). Clears the stale bits of the groups it
+// sums. Only for sums that cannot be NaN.
+int32_t boundedPeakSse2(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* stale);
+int32_t boundedPeakAvx(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* stale);
+
 namespace {
 
+// The position of the lowest set bit of x (not 0), by a de Bruijn product:
+// the compiler encodes ctz as rep bsf, which newer processors decode as
+// tzcnt, an instruction outside the sets these copies are built for.
+inline int32_t lowestBit(uint32_t x)
+{
+    static constexpr int8_t kPosition[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
+                                             15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
+                                             16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
+    return kPosition[((x & (0u - x)) * 0x077CB531u) >> 27];
+}
+
 // L: the vector type and its operations (kWidth lanes of float), and the
-// candidates it sums side by side (kLanes, a whole or a half block).
+// candidates it sums side by side (kLanes, four vectors: a whole or a half
+// block).
 template <class L>
 BlockPeak harmonicSums(const HarmonicBlocks& b)
 {
     using V = typename L::V;
-    constexpr int32_t kLanes = L::kLanes;
-    constexpr int32_t kHalves = kLanes / kHarmonicHalf;
-    static_assert(kLanes % kHarmonicHalf == 0 && kLanes <= kHarmonicBlock, "whole halves");
+    // Four vectors: their running sums hide each other's latency.
+    constexpr int32_t kLanes = 4 * L::kWidth;
+    constexpr int32_t kGroups = kLanes / kHarmonicGroup;
+    static_assert(kLanes % kHarmonicGroup == 0 && kLanes <= kHarmonicBlock, "whole groups");
     constexpr int32_t kVectors = kLanes / L::kWidth;
     float* s = b.salience;
     const float* r = b.residual;
@@ -80,11 +109,11 @@ BlockPeak harmonicSums(const HarmonicBlocks& b)
     const int32_t runs = b.blocks * (kHarmonicBlock / kLanes);
     for (int32_t k = 0; k < runs; ++k) {
         const int32_t j0 = b.firstCandidate + k * kLanes;
-        int32_t fewest = b.blockHarmonics[2 * k * kHalves];
-        int32_t most = b.blockHarmonics[2 * k * kHalves + 1];
-        for (int32_t half = 1; half < kHalves; ++half) {
-            fewest = std::min(fewest, b.blockHarmonics[2 * (k * kHalves + half)]);
-            most = std::max(most, b.blockHarmonics[2 * (k * kHalves + half) + 1]);
+        int32_t fewest = b.groupHarmonics[2 * k * kGroups];
+        int32_t most = b.groupHarmonics[2 * k * kGroups + 1];
+        for (int32_t group = 1; group < kGroups; ++group) {
+            fewest = std::min(fewest, b.groupHarmonics[2 * (k * kGroups + group)]);
+            most = std::max(most, b.groupHarmonics[2 * (k * kGroups + group) + 1]);
         }
         V a[kVectors];
         for (int32_t q = 0; q < kVectors; ++q)
@@ -146,6 +175,189 @@ BlockPeak harmonicSums(const HarmonicBlocks& b)
     }
     L::finish();
     return result;
+}
+
+// The same sums for the eight lanes of each group, as harmonicSums makes
+// them, a few groups side by side. Every term past a lane's own harmonics is
+// masked to +0.
+template <class L>
+void harmonicGroups(const HarmonicBlocks& b, float* top)
+{
+    using V = typename L::V;
+    constexpr int32_t kPer = kHarmonicGroup / L::kWidth; // vectors per group
+    constexpr int32_t kSide = std::max(1, 4 / kPer);     // groups side by side
+    static_assert(kHarmonicGroup % L::kWidth == 0, "whole vectors");
+    const float* w = b.weights;
+    const int32_t* off = b.offsets;
+    const int32_t groups = b.blocks * (kHarmonicBlock / kHarmonicGroup);
+    for (int32_t g0 = 0; g0 < groups; g0 += kSide) {
+        const int32_t n = std::min(kSide, groups - g0);
+        const float* r[kSide];
+        const float* used[kSide];
+        int32_t most = 0;
+        for (int32_t i = 0; i < kSide; ++i) {
+            const int32_t g = g0 + std::min(i, n - 1);
+            r[i] = b.residual + b.firstCandidate + g * kHarmonicGroup;
+            used[i] = b.laneHarmonics + g * kHarmonicGroup;
+            most = std::max(most, b.groupHarmonics[2 * g + 1]);
+        }
+        V a[kSide][kPer];
+        V counts[kSide][kPer];
+        for (int32_t i = 0; i < kSide; ++i)
+            for (int32_t q = 0; q < kPer; ++q) {
+                a[i][q] = L::zero();
+                counts[i][q] = L::load(used[i] + L::kWidth * q);
+            }
+        for (int32_t h = 0; h < most; ++h) {
+            const V wh = L::set1(w[h]);
+            const V hv = L::set1(static_cast<float>(h));
+            for (int32_t i = 0; i < kSide; ++i)
+                for (int32_t q = 0; q < kPer; ++q) {
+                    const V term = L::mul(wh, L::load(r[i] + off[h] + L::kWidth * q));
+                    a[i][q] = L::add(a[i][q], L::keepWhere(L::greater(counts[i][q], hv), term));
+                }
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            float* s = b.salience + b.firstCandidate + (g0 + i) * kHarmonicGroup;
+            V m = a[i][0];
+            for (int32_t q = 0; q < kPer; ++q) {
+                L::store(s + L::kWidth * q, a[i][q]);
+                m = L::max(m, a[i][q]);
+            }
+            top[g0 + i] = L::first(L::spread(m));
+        }
+    }
+    L::finish();
+}
+
+// The first of the n values (a multiple of 32, none NaN) holding their
+// largest, m; -1 when m is not above 0.
+template <class L>
+int32_t firstLargest(const float* v, int32_t n, float& m)
+{
+    using V = typename L::V;
+    V acc = L::zero();
+    for (int32_t i = 0; i < n; i += L::kWidth)
+        acc = L::max(acc, L::load(v + i));
+    const V mv = L::spread(acc);
+    m = L::first(mv);
+    if (!(m > 0.0f))
+        return -1;
+    for (int32_t i = 0; i < n; i += 32) {
+        uint32_t bits = 0;
+        for (int32_t q = 0; q < 32 / L::kWidth; ++q)
+            bits |= static_cast<uint32_t>(L::bits(L::equal(L::load(v + i + L::kWidth * q), mv)))
+                    << (L::kWidth * q);
+        if (bits != 0)
+            return i + lowestBit(bits);
+    }
+    return -1;
+}
+
+// One group's sums stored, their largest returned in every lane.
+template <class L>
+__attribute__((always_inline)) inline typename L::V groupSums(const HarmonicBlocks& b, int32_t g)
+{
+    using V = typename L::V;
+    constexpr int32_t kPer = kHarmonicGroup / L::kWidth;
+    const int32_t j0 = b.firstCandidate + g * kHarmonicGroup;
+    const float* r = b.residual + j0;
+    const float* used = b.laneHarmonics + g * kHarmonicGroup;
+    const float* w = b.weights;
+    const int32_t* off = b.offsets;
+    const int32_t most = b.groupHarmonics[2 * g + 1];
+    V a[kPer], counts[kPer];
+    for (int32_t q = 0; q < kPer; ++q) {
+        a[q] = L::zero();
+        counts[q] = L::load(used + L::kWidth * q);
+    }
+    for (int32_t h = 0; h < most; ++h) {
+        const V wh = L::set1(w[h]);
+        const V hv = L::set1(static_cast<float>(h));
+        for (int32_t q = 0; q < kPer; ++q) {
+            const V term = L::mul(wh, L::load(r + off[h] + L::kWidth * q));
+            a[q] = L::add(a[q], L::keepWhere(L::greater(counts[q], hv), term));
+        }
+    }
+    V m = a[0];
+    for (int32_t q = 0; q < kPer; ++q) {
+        L::store(b.salience + j0 + L::kWidth * q, a[q]);
+        m = L::max(m, a[q]);
+    }
+    return L::spread(m);
+}
+
+// The first lane of group g holding m (there is one).
+template <class L>
+int32_t laneOf(const HarmonicBlocks& b, int32_t g, typename L::V m)
+{
+    const int32_t j0 = b.firstCandidate + g * kHarmonicGroup;
+    uint32_t bits = 0;
+    for (int32_t q = 0; q < kHarmonicGroup / L::kWidth; ++q)
+        bits |= static_cast<uint32_t>(L::bits(L::equal(L::load(b.salience + j0 + L::kWidth * q), m)))
+                << (L::kWidth * q);
+    return j0 + lowestBit(bits);
+}
+
+template <class L>
+int32_t boundedPeak(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* stale)
+{
+    // Every earlier group's bound, and so every sum in it, is below the
+    // first largest bound; when that group is fresh, its first lane with the
+    // value is the first position of the largest sum. Sums are >= 0, so a
+    // largest bound of 0 makes every sum 0 and bin 0 the first of them.
+    using V = typename L::V;
+    int32_t bin = 0;
+    if (n == 32) {
+        // The bounds stay in registers: a bound written as one float and read
+        // back in a vector would wait for the store.
+        constexpr int32_t kVectors = 32 / L::kWidth;
+        V t[kVectors];
+        for (int32_t q = 0; q < kVectors; ++q)
+            t[q] = L::load(top + L::kWidth * q);
+        float index[L::kWidth];
+        for (int32_t l = 0; l < L::kWidth; ++l)
+            index[l] = static_cast<float>(l);
+        const V lanes = L::load(index);
+        for (;;) {
+            V acc = t[0];
+            for (int32_t q = 1; q < kVectors; ++q)
+                acc = L::max(acc, t[q]);
+            const V mv = L::spread(acc);
+            if (!(L::first(mv) > 0.0f))
+                break;
+            uint32_t bits = 0;
+            for (int32_t q = 0; q < kVectors; ++q)
+                bits |= static_cast<uint32_t>(L::bits(L::equal(t[q], mv))) << (L::kWidth * q);
+            const int32_t g = lowestBit(bits);
+            if ((stale[0] & (1u << g)) == 0) {
+                bin = laneOf<L>(b, g, mv);
+                break;
+            }
+            const V fresh = groupSums<L>(b, g);
+            stale[0] &= ~(1u << g);
+            const int32_t q = g / L::kWidth;
+            t[q] = L::select(L::equal(lanes, L::set1(static_cast<float>(g % L::kWidth))), fresh, t[q]);
+        }
+        for (int32_t q = 0; q < kVectors; ++q)
+            L::store(top + L::kWidth * q, t[q]);
+    } else {
+        for (;;) {
+            float m;
+            const int32_t g = firstLargest<L>(top, n, m);
+            if (g < 0)
+                break;
+            const uint32_t bit = 1u << (g % 32);
+            if ((stale[g / 32] & bit) == 0) {
+                bin = laneOf<L>(b, g, L::set1(m));
+                break;
+            }
+            top[g] = L::first(groupSums<L>(b, g));
+            stale[g / 32] &= ~bit;
+        }
+    }
+    L::finish();
+    return bin;
 }
 
 } // namespace

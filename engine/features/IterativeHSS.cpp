@@ -120,32 +120,64 @@ int32_t IterativeHSS::init(const Params& p)
     // work buffer: the residual followed by zeros.
     const int32_t candidates = std::max(maxCandidateBin - minCandidateBin + 1, 0);
     const int32_t blocks = (candidates + kBlock - 1) / kBlock;
+    const int32_t groups = blocks * (kBlock / kHarmonicGroup);
     int32_t maxOffset = 0;
     for (int32_t h = 0; h < p.harmonicCount; ++h)
         maxOffset = std::max(maxOffset, offsets.data[h]);
     work.resize(std::max(minCandidateBin, 0) + blocks * kBlock + maxOffset + 1);
     laneHarmonics.resize(blocks * kBlock);
-    blockHarmonics.resize(2 * blocks * 2);
-    for (int32_t half = 0; half < 2 * blocks; ++half) {
+    groupHarmonics.resize(2 * groups);
+    for (int32_t g = 0; g < groups; ++g) {
         int32_t fewest = p.harmonicCount, most = 0;
-        for (int32_t l = 0; l < kHarmonicHalf; ++l) {
-            const int32_t j = minCandidateBin + half * kHarmonicHalf + l;
+        for (int32_t l = 0; l < kHarmonicGroup; ++l) {
+            const int32_t j = minCandidateBin + g * kHarmonicGroup + l;
             const int32_t used = j <= maxCandidateBin ? harmonicsPerBin.data[j] : 0;
-            laneHarmonics.data[half * kHarmonicHalf + l] = static_cast<float>(used);
+            laneHarmonics.data[g * kHarmonicGroup + l] = static_cast<float>(used);
             fewest = std::min(fewest, used);
             most = std::max(most, used);
         }
-        blockHarmonics.data[2 * half] = fewest;
-        blockHarmonics.data[2 * half + 1] = most;
+        groupHarmonics.data[2 * g] = fewest;
+        groupHarmonics.data[2 * g + 1] = most;
+    }
+
+    // Bounds carried between iterations stay valid when a residual that
+    // starts finite and >= 0 only shrinks: weights finite and >= 0, every
+    // attenuation within [0, 1] (see process).
+    boundsAllowed = true;
+    for (int32_t h = 0; h < p.harmonicCount; ++h) {
+        const float w = weights.data[h], a = attenuations.data[h];
+        boundsAllowed = boundsAllowed && w >= 0.0f && w <= FLT_MAX && a >= 0.0f && a <= 1.0f;
+    }
+    words = (groups + 31) / 32;
+    bounds.resize(std::max(minCandidateBin, 0) + blocks * kBlock);
+    // Groups padded to a multiple of 32 with bound 0.
+    groupMax.resize((groups + 31) / 32 * 32);
+    stale.resize(words);
+    readers.resize(p.binCount * words);
+    for (int32_t j = minCandidateBin; j <= maxCandidateBin; ++j) {
+        const int32_t g = (j - minCandidateBin) / kHarmonicGroup;
+        for (int32_t h = 0; h < harmonicsPerBin.data[j]; ++h)
+            readers.data[(j + offsets.data[h]) * words + g / 32] |= static_cast<int32_t>(1u << (g % 32));
     }
     return kFeatureOk;
 }
 
+HarmonicBlocks IterativeHSS::blocksOver(float* sums) const
+{
+    return {sums,
+            work.data,
+            weights.data,
+            offsets.data,
+            laneHarmonics.data,
+            groupHarmonics.data,
+            groupHarmonics.count / 2 / (kBlock / kHarmonicGroup),
+            minCandidateBin,
+            maxCandidateBin};
+}
+
 int32_t IterativeHSS::salienceAndPeak()
 {
-    const HarmonicBlocks b = {salience.data,      work.data,          weights.data,
-                              offsets.data,       laneHarmonics.data, blockHarmonics.data,
-                              blockHarmonics.count / 4, minCandidateBin, maxCandidateBin};
+    const HarmonicBlocks b = blocksOver(salience.data);
     // Every width gives the same sums; the wide one only where the level
     // says the processor has it.
     const BlockPeak blocks = currentVectorOpsLevel() >= kVectorOpsAvx ? harmonicSumsAvx(b)
@@ -184,6 +216,56 @@ int32_t IterativeHSS::findPeak(const BlockPeak& blocks) const
     return k;
 }
 
+void IterativeHSS::startBounds()
+{
+    const HarmonicBlocks b = blocksOver(bounds.data);
+    if (currentVectorOpsLevel() >= kVectorOpsAvx)
+        harmonicGroupsAvx(b, groupMax.data);
+    else
+        harmonicGroupsSse2(b, groupMax.data);
+    for (int32_t w = 0; w < words; ++w)
+        stale.data[w] = 0;
+}
+
+int32_t IterativeHSS::boundedPeak()
+{
+    const HarmonicBlocks b = blocksOver(bounds.data);
+    uint32_t* staleBits = reinterpret_cast<uint32_t*>(stale.data);
+    return currentVectorOpsLevel() >= kVectorOpsAvx
+               ? boundedPeakAvx(b, groupMax.data, groupMax.count, staleBits)
+               : boundedPeakSse2(b, groupMax.data, groupMax.count, staleBits);
+}
+
+void IterativeHSS::markChanged(int32_t k)
+{
+    const uint32_t* r = reinterpret_cast<const uint32_t*>(readers.data);
+    uint32_t* staleBits = reinterpret_cast<uint32_t*>(stale.data);
+    const int32_t used = harmonicsPerBin.data[k];
+    if (words == 1) {
+        uint32_t bits = staleBits[0];
+        for (int32_t h = 0; h < used; ++h)
+            bits |= r[k + offsets.data[h]];
+        staleBits[0] = bits;
+        return;
+    }
+    for (int32_t h = 0; h < used; ++h)
+        for (int32_t w = 0; w < words; ++w)
+            staleBits[w] |= r[(k + offsets.data[h]) * words + w];
+}
+
+namespace {
+
+bool finiteAndNotNegative(const float* x, int32_t n)
+{
+    // Without early exits, so the loop runs in vectors.
+    int32_t ok = 1;
+    for (int32_t i = 0; i < n; ++i)
+        ok &= static_cast<int32_t>(x[i] >= 0.0f) & static_cast<int32_t>(x[i] <= FLT_MAX);
+    return ok != 0;
+}
+
+} // namespace
+
 int32_t IterativeHSS::process(const Vector<float>& in)
 {
     const float total = in.sum();
@@ -197,13 +279,24 @@ int32_t IterativeHSS::process(const Vector<float>& in)
     const size_t bytes = sizeof(float) * static_cast<size_t>(residual.count);
     std::memcpy(work.data, in.data, bytes);
     vectorOps.setZero(pitch.data, pitch.count);
-    // Bins outside the candidate range keep salience 0 in every iteration.
-    vectorOps.setZero(salience.data, salience.count);
+
+    // A residual that is finite and >= 0 stays so and only shrinks (each
+    // change multiplies a bin by an attenuation within [0, 1]); with weights
+    // >= 0 every sum, made in the same order, can then only shrink too
+    // (rounding is monotonic), and can be neither NaN nor negative. The sums
+    // of one iteration are then bounds for the next, and only the groups
+    // that may hold the peak are summed again. Any other input takes the
+    // full sums and the level's search.
+    const bool bounded = boundsAllowed && finiteAndNotNegative(in.data, residual.count);
+    if (bounded)
+        startBounds();
+    else
+        vectorOps.setZero(salience.data, salience.count); // bins outside the candidates stay 0
 
     float energy = total;
     const float stop = energy * params.stopRatio;
     for (int32_t r = 0; r < params.maxIterations && energy > stop; ++r) {
-        const int32_t k = salienceAndPeak();
+        const int32_t k = bounded ? boundedPeak() : salienceAndPeak();
         float removed = 0.0f;
         for (int32_t h = 0; h < harmonicsPerBin.data[k]; ++h) {
             float& x = work.data[k + offsets.data[h]];
@@ -212,6 +305,8 @@ int32_t IterativeHSS::process(const Vector<float>& in)
         }
         pitch.data[k] = pitch.data[k] + removed;
         energy = energy - removed;
+        if (bounded)
+            markChanged(k);
     }
     std::memcpy(residual.data, work.data, bytes);
     return kFeatureOk;

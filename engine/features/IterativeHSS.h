@@ -63,8 +63,13 @@ private:
     // Candidates laid out in blocks of kBlock lanes (HarmonicLanes.h).
     static constexpr int32_t kBlock = kHarmonicBlock;
 
+    HarmonicBlocks blocksOver(float* sums) const;
     // One iteration's salience; returns its peak bin.
     int32_t salienceAndPeak();
+    // The same peak from bounds kept between iterations (see process).
+    void startBounds();
+    int32_t boundedPeak();
+    void markChanged(int32_t k);
     // The first bin with the largest salience, as VectorOps::maxIndex finds
     // it, from the peak of the whole blocks and the bins outside them.
     int32_t findPeak(const BlockPeak& blocks) const;
@@ -82,10 +87,20 @@ private:
     Vector<int> harmonicsPerBin;
     // Set-up for the iterations: the residual they work on, padded with
     // zeros for the lanes that read past it; the harmonic count of every lane
-    // of every block; each half block's fewest and most harmonics.
+    // of every block; each group's fewest and most harmonics.
     Vector<float> work;
     Vector<float> laneHarmonics;
-    Vector<int> blockHarmonics;
+    Vector<int> groupHarmonics;
+    // For the bounded search: whether the record allows it; per candidate its
+    // last sum (laid out as the lanes); per group the largest of them and, as
+    // bits, whether it may be stale; per residual bin the groups that read
+    // it, as bits.
+    bool boundsAllowed = false;
+    Vector<float> bounds;
+    Vector<float> groupMax;
+    Vector<int> stale;
+    Vector<int> readers;
+    int32_t words = 0;
 };
 
 } // namespace varnel

@@ -8,6 +8,7 @@
 
 #include "engine/ComponentStatus.h"
 #include "engine/fft/CvrlfFFT_If.h"
+#include "engine/vectorops/DotOrder.h"
 #include "engine/vectorops/VectorOps.h"
 
 namespace varnel {
@@ -232,12 +233,18 @@ void LogFreqSpectrum::process(Vector<float>& out, const Vector<float>& frame)
     fft->forward(spectrum.data, frame.data);
     vectorOps.complexMagnitude(spectrum.data, spectrum.data, n / 2);
     vectorOps.mulConst(spectrum.data, 2.0f / static_cast<float>(n), n);
+    // Most bins span a few FFT bins: their dot products are made here, in
+    // the level's order, rather than called.
+    const int32_t level = currentVectorOpsLevel();
     for (int32_t i = 0; i < binCount; ++i) {
         const BinWeights& bin = design->bins[static_cast<size_t>(i)];
         out.data[i] = 0.0f;
-        if (bin.fftBinCount > 0)
+        if (bin.fftBinCount > kShortDot)
             vectorOps.dot(spectrum.data + bin.firstFftBin, bin.weights.data, &out.data[i],
                           bin.fftBinCount);
+        else if (bin.fftBinCount > 0)
+            out.data[i] = shortDot(level, spectrum.data + bin.firstFftBin, bin.weights.data,
+                                   bin.fftBinCount);
     }
 }
 

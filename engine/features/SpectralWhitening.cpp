@@ -5,18 +5,22 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/features/WindowLanes.h"
+#include "engine/vectorops/DotOrder.h"
 #include "engine/vectorops/VectorOps.h"
 
 namespace varnel {
 
 namespace {
 
-// Strict test, so NaN values stay.
+// Strict test, so NaN values stay. A select rather than a branch: which
+// bins fall below depends on the data, and the loop then runs in vectors.
 void replaceBelow(float* a, float level, float value, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i)
-        if (level > a[i])
-            a[i] = value;
+    for (int32_t i = 0; i < n; ++i) {
+        const float v = a[i];
+        a[i] = level > v ? value : v;
+    }
 }
 
 } // namespace
@@ -46,6 +50,29 @@ bool SpectralWhitening::init(int32_t iCount, float fWidthOctaves, int32_t iBinsP
     return true;
 }
 
+bool SpectralWhitening::windowSums(float* y, const float* x) const
+{
+    // The outputs where the window fits whole, side by side in the order of
+    // additions the level's dot takes for each of them; the phase copies of
+    // the bins live on the stack.
+    constexpr int32_t kPhaseFloats = 2048;
+    const int32_t outputs = count - windowLength + 1;
+    if (outputs < 1 || windowPhaseFloats(count) > kPhaseFloats)
+        return false;
+    const int32_t level = currentVectorOpsLevel();
+    DotOrder orders[4];
+    for (int32_t r = 0; r < std::min(4, outputs); ++r)
+        if (!dotOrderOf(level, x + r, window.data, windowLength, orders[r]))
+            return false;
+    float phases[kPhaseFloats];
+    const WindowDots d = {x, count, window.data, windowLength, orders, y, phases};
+    if (level >= kVectorOpsAvx)
+        windowDotsAvx(d);
+    else
+        windowDotsSse2(d);
+    return true;
+}
+
 void SpectralWhitening::smooth(float* y, const float* x) const
 {
     const int32_t h = halfWidth;
@@ -56,8 +83,9 @@ void SpectralWhitening::smooth(float* y, const float* x) const
         const int32_t len = hi + 1;
         vectorOps.dot(x, wd + (windowLength - len), &y[i], len);
     }
-    for (int32_t j = h; j < n - h; ++j)
-        vectorOps.dot(x + (j - h), wd, &y[j], windowLength);
+    if (!windowSums(y + h, x))
+        for (int32_t j = h; j < n - h; ++j)
+            vectorOps.dot(x + (j - h), wd, &y[j], windowLength);
     for (int32_t k = n - h; k < n; ++k) {
         const int32_t lo = std::max(k - h, 0);
         const int32_t hi = std::min(k + h, n - 1);

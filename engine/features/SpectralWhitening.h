@@ -32,6 +32,9 @@ private:
     // y = x smoothed by the window, divided by the full window sum also
     // where the window is cut off at the ends.
     void smooth(float* y, const float* x) const;
+    // The outputs with the whole window, from y on; false where they were
+    // not made (too long a window or too many bins for the lanes).
+    bool windowSums(float* y, const float* x) const;
     void computeStatistics(const Vector<float>& in);
 
     int32_t count = 0;

@@ -11,6 +11,7 @@
 
 #include <xmmintrin.h>
 
+#include "engine/resample/ConverterLanes.h"
 #include "engine/vectorops/EngineMemory.h"
 #include "engine/vectorops/VectorOps.h"
 
@@ -205,6 +206,31 @@ void wingSums(const FloatTaps& taps, const float* const base[kLanes], ptrdiff_t 
     }
 }
 
+// Even runs: outputs whose time registers lie one and the same whole number
+// of frames (at most kEvenMaxStep) apart, so all of them read the table at the
+// same positions. Their phase copies live on the stack.
+constexpr int32_t kEvenMaxStep = 16;
+constexpr int32_t kEvenScratch = 2048;
+// Shorter runs go through the four-lane groups.
+constexpr int32_t kEvenMinRun = 16;
+
+struct EvenCoefficients {
+    int64_t leftStart = -1, rightStart = -1;
+    int32_t leftTaps = 0, rightTaps = 0;
+    float left[kCachedTaps];
+    float right[kCachedTaps];
+};
+
+// Whether the outputs from time on form one even run: a whole time and a
+// whole step of at most kEvenMaxStep frames keep every time register on a
+// frame, and every sum of the steps exact (far below 2^53), so output i's
+// time is time + i * dt.
+bool evenRunFrom(double time, double dt, int32_t outputs)
+{
+    return dt >= 1.0 && dt <= kEvenMaxStep && dt == std::floor(dt) && time >= 0.0 &&
+           time == std::floor(time) && time + static_cast<double>(outputs) * dt < 1e12;
+}
+
 int32_t filterFloatOutputs(const FloatTaps& taps, const float* x, float* y, int32_t stride,
                            int32_t count, double& time, double dt, int32_t step,
                            int32_t tableLength, float g)
@@ -214,7 +240,59 @@ int32_t filterFloatOutputs(const FloatTaps& taps, const float* x, float* y, int3
     const int64_t limit = int64_t{tableLength} * 128;
     WingCache leftCache;
     WingCache rightCache;
+    EvenCoefficients even;
+    float phases[kEvenScratch];
+    int32_t tapPlaces[2 * kCachedTaps];
+    const bool wide = currentVectorOpsLevel() >= kVectorOpsAvx;
     int32_t k = 0;
+    while (count - k >= kEvenMinRun && evenRunFrom(time, dt, count - k)) {
+        const int64_t r0 = static_cast<int64_t>(time * kTimeScale);
+        const int64_t ph = r0 & kFractionMask;
+        const int64_t phr = (-r0) & kFractionMask;
+        const int64_t leftStart = (ph * step) >> kFractionBits;
+        const int64_t rightStart = ((phr * step) >> kFractionBits) + (phr == 0 ? step : 0);
+        const int64_t lt = tapCount(leftStart, limit, step);
+        const int64_t rt = tapCount(rightStart, limit - 128, step);
+        const int32_t frames = static_cast<int32_t>(dt);
+        if (lt > kCachedTaps || rt > kCachedTaps)
+            break;
+        if (even.leftStart != leftStart || even.rightStart != rightStart) {
+            for (int64_t j = 0; j < lt; ++j)
+                even.left[j] = taps.coefficient(leftStart + j * step);
+            for (int64_t j = 0; j < rt; ++j)
+                even.right[j] = taps.coefficient(rightStart + j * step);
+            even.leftStart = leftStart;
+            even.rightStart = rightStart;
+            even.leftTaps = static_cast<int32_t>(lt);
+            even.rightTaps = static_cast<int32_t>(rt);
+        }
+        // As many outputs as the phase copies hold.
+        int32_t n = count - k;
+        while (n >= kEvenMinRun &&
+               evenRunScratch(frames, n, even.leftTaps, even.rightTaps) > kEvenScratch)
+            n = n / 2;
+        if (n < kEvenMinRun)
+            break;
+        const EvenRun run = {x,
+                             stride,
+                             static_cast<int32_t>(r0 >> kFractionBits),
+                             frames,
+                             n,
+                             even.left,
+                             even.leftTaps,
+                             even.right,
+                             even.rightTaps,
+                             g,
+                             y + static_cast<ptrdiff_t>(k) * stride,
+                             phases,
+                             tapPlaces};
+        if (wide)
+            evenRunAvx(run);
+        else
+            evenRunSse2(run);
+        time = time + static_cast<double>(n) * dt;
+        k += n;
+    }
     for (; count - k >= kLanes; k += kLanes) {
         const float* leftBase[kLanes];
         const float* rightBase[kLanes];
@@ -373,10 +451,19 @@ int32_t CResampleBase::outputCount(int32_t inputFrames, float factor)
     }
     if (inputFrames <= 0)
         return 0;
+    // The first count from 1 whose time reaches the end. The time grows with
+    // the count (each rounding is monotonic), so a walk from an estimate ends
+    // on the count a walk from 1 ends on, in a few steps.
     const float dts = 1.0f / factor;
     const long end = static_cast<long>(inputFrames) * 100;
-    int32_t count = 1;
-    while (std::lrint(static_cast<float>(count) * dts * 100.0f) < end)
+    const auto reaches = [&](int32_t count) {
+        return std::lrint(static_cast<float>(count) * dts * 100.0f) >= end;
+    };
+    int32_t count =
+        std::max(1, static_cast<int32_t>(static_cast<double>(inputFrames) / static_cast<double>(dts)));
+    while (count > 1 && reaches(count - 1))
+        --count;
+    while (!reaches(count))
         ++count;
     return count;
 }

@@ -1,6 +1,12 @@
 // Analysis speed of one engine instance over 60 s of stereo 44.1 kHz audio
 // (create, blocks of 1024 frames, the two results), and the peak memory of
 // one instance including its set-up.
+//
+//   bench_pipeline [--level=N] [--runs=N]
+//     --level: the highest vector operations level (default: the best the
+//              processor has); --runs: timed runs, the best is shown (default
+//              10; more for a profile, where making the audio is then a small
+//              part)
 
 #include <malloc.h>
 
@@ -8,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -71,18 +78,28 @@ void operator delete(void* p, size_t) noexcept
     operator delete(p);
 }
 
-int main()
+int main(int argc, char** argv)
 {
     using namespace varnel;
+    int runs = 10;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--level=", 8) == 0) {
+            initVectorOps(std::atoi(argv[i] + 8));
+        } else if (std::strncmp(argv[i], "--runs=", 7) == 0 && std::atoi(argv[i] + 7) > 0) {
+            runs = std::atoi(argv[i] + 7);
+        } else {
+            std::fprintf(stderr, "usage: %s [--level=N] [--runs=N]\n", argv[0]);
+            return 2;
+        }
+    }
     constexpr float kRate = 44100.0f;
     constexpr double kSeconds = 60.0;
     constexpr int kBlock = 1024;
-    constexpr int kRuns = 10;
 
     const bench::StereoAudio audio = bench::makeCadenceAudio(kRate, kSeconds);
 
     double best = 1e30, bestCreate = 0, bestProcess = 0, bestResults = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         const bench::TimedRun r = bench::timedRun(audio, kRate, kBlock);
         if (run == 0)
             std::printf("result: %s / %s, A4 @ %.1f Hz\n", r.general.c_str(), r.electronic.c_str(),
@@ -113,7 +130,7 @@ int main()
 
     std::printf("vector operations level: %d\n", currentVectorOpsLevel());
     std::printf("audio: %.0f s stereo at %.0f Hz, blocks of %d frames, best of %d runs\n",
-                kSeconds, kRate, kBlock, kRuns);
+                kSeconds, kRate, kBlock, runs);
     std::printf("create %.2f ms, process %.1f ms, two results %.3f ms, total %.1f ms\n",
                 bestCreate * 1e3, bestProcess * 1e3, bestResults * 1e3, best * 1e3);
     std::printf("speed: %.0f x realtime (engine only), %.0f x realtime (process only)\n",

@@ -7,6 +7,7 @@
 
 #include "engine/features/IterativeHSS.h"
 #include "tests/engine/features/EngineAxis.h"
+#include "tests/engine/features/SalienceDefinition.h"
 
 namespace varnel {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using testing::axisMinFrequency;
 using testing::kAxisBins;
 using testing::kAxisBinsPerSemitone;
+using testing::salienceDefinition;
 
 IterativeHSS::Params engineParams()
 {
@@ -126,49 +128,6 @@ TEST(IterativeHSS, HarmonicSeriesIsCreditedToItsFundamental)
     EXPECT_EQ(best, f0);
 }
 
-// The salience written out in the order of its definition: candidate by
-// candidate, each summing its harmonics in order.
-void referenceIterations(const IterativeHSS& hss, const IterativeHSS::Params& p,
-                         const std::vector<float>& in, std::vector<float>& pitch,
-                         std::vector<float>& residual)
-{
-    const int n = p.binCount;
-    const int* offsets = hss.getOffsets().data;
-    const int* harmonics = hss.getHarmonicsPerBin().data;
-    residual = in;
-    pitch.assign(n, 0.0f);
-    float energy = 0.0f;
-    for (float v : in)
-        energy = energy + v;
-    if (energy == 0.0f) {
-        residual.assign(n, 0.0f);
-        return;
-    }
-    const float stop = energy * p.stopRatio;
-    for (int r = 0; r < p.maxIterations && energy > stop; ++r) {
-        int best = 0;
-        float peak = -1e37f;
-        for (int j = hss.getMinCandidateBin(); j <= hss.getMaxCandidateBin(); ++j) {
-            float s = 0.0f;
-            for (int h = 0; h < harmonics[j]; ++h)
-                s = s + p.harmonicWeight(h) * residual[j + offsets[h]];
-            if (s > peak) {
-                peak = s;
-                best = j;
-            }
-        }
-        float removed = 0.0f;
-        for (int h = 0; h < harmonics[best]; ++h) {
-            const float a = p.harmonicAttenuation(h);
-            const float x = residual[best + offsets[h]];
-            removed = removed + (1.0f - a) * x;
-            residual[best + offsets[h]] = x * a;
-        }
-        pitch[best] = pitch[best] + removed;
-        energy = energy - removed;
-    }
-}
-
 class SalienceAgainstDefinition : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(SalienceAgainstDefinition, SameBitsAsTheCandidateByCandidateSum)
@@ -186,7 +145,7 @@ TEST_P(SalienceAgainstDefinition, SameBitsAsTheCandidateByCandidateSum)
     hss.process(input);
 
     std::vector<float> pitch, residual;
-    referenceIterations(hss, p, in, pitch, residual);
+    salienceDefinition(hss, p, in, pitch, residual);
     EXPECT_EQ(resultOf(hss, false), pitch);
     EXPECT_EQ(resultOf(hss, true), residual);
 }

@@ -1,8 +1,11 @@
-// The float converter filters four outputs at a time. Here it is compared bit
-// for bit with the plain loop of one output at a time, over the paths that
+// The float converter filters four outputs at a time, and runs of outputs a
+// whole number of frames apart in vector lanes. Here it is compared bit for
+// bit with the plain loop of one output at a time, over the paths that
 // lockstep adds: lanes with different tap counts, lanes sharing their
-// coefficients (within and beyond the kept ones), the last outputs of a
-// block that fill no group, blocks of fewer than four outputs and of none.
+// coefficients (within and beyond the kept ones), even runs of every step it
+// takes and one beyond, the last outputs of a block that fill no group,
+// blocks of fewer than four outputs and of none. Run at the best level and
+// at the portable one (the lanes' two widths).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -156,7 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Lanes at different positions, their tap counts differing by one.
         Case{48000.0f, 11025.0f, 6, 1}, Case{48000.0f, 11025.0f, 6, 2},
         Case{96000.0f, 11025.0f, 2, 1}, Case{8000.0f, 11025.0f, 6, 1},
-        Case{11025.0f, 44100.0f, 6, 2}, Case{32000.0f, 11025.0f, 1, 1}),
+        Case{11025.0f, 44100.0f, 6, 2}, Case{32000.0f, 11025.0f, 1, 1},
+        // Even runs one to sixteen frames apart, and seventeen (the lanes).
+        Case{11025.0f, 11025.0f, 6, 1}, Case{33075.0f, 11025.0f, 6, 1},
+        Case{88200.0f, 11025.0f, 6, 2}, Case{176400.0f, 11025.0f, 6, 1},
+        Case{187425.0f, 11025.0f, 3, 1}),
     [](const ::testing::TestParamInfo<Case>& info) { return caseName(info.param); });
 
 } // namespace

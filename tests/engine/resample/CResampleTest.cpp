@@ -238,6 +238,35 @@ TEST_P(ResampleCounts, FirstBlockWaitsForTheLookAhead)
     delete probe;
 }
 
+// The count of a block below one, from its definition: the first count from
+// 1 whose rounded time reaches the block's end.
+int32_t countByWalk(int32_t frames, float factor)
+{
+    if (frames <= 0)
+        return 0;
+    const float dts = 1.0f / factor;
+    int32_t count = 1;
+    while (std::lrint(static_cast<float>(count) * dts * 100.0f) < static_cast<long>(frames) * 100)
+        ++count;
+    return count;
+}
+
+struct CountProbe : CResampleFloat {
+    using CResampleBase::outputCount;
+};
+
+TEST(ResampleOutputCount, DownwardCountsAreTheFirstToReachTheEnd)
+{
+    // Rates the engine serves and awkward ratios; every block size up to a
+    // few thousand frames, where rounding of the time decides ties.
+    for (const float inRate : {11025.1f, 16000.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f,
+                               88200.0f, 96000.0f, 176400.0f, 192000.0f, 12345.6f, 352800.0f})
+        for (int32_t frames = -1; frames <= 3000; ++frames)
+            ASSERT_EQ(CountProbe::outputCount(frames, kOutRate / inRate),
+                      countByWalk(frames, kOutRate / inRate))
+                << inRate << " Hz, " << frames << " frames";
+}
+
 INSTANTIATE_TEST_SUITE_P(Blocks1024, ResampleCounts,
                          ::testing::Values(CountCase{11025.0f, 14, {1010, 1024, 1024, 1024}},
                                            CountCase{44100.0f, 29, {249, 256, 256, 256}}),

@@ -1,7 +1,7 @@
 // The SIMD level binding: the level choice from register values, the
 // probe path with a presented processor, every slot of every level against
 // the portable level, the documented differences, and the engine's
-// analysis at every level.
+// analysis at every level; the model of each level's dot order.
 
 #include <cpuid.h>
 
@@ -17,6 +17,7 @@
 #include "engine/fft/CvrlfFFTAVX.h"
 #include "engine/fft/CvrlfFFTGen.h"
 #include "engine/fft/CvrlfFFTSSE.h"
+#include "engine/vectorops/DotOrder.h"
 #include "engine/vectorops/GenericOps.h"
 #include "engine/vectorops/SimdLevels.h"
 #include "engine/vectorops/VectorOps.h"
@@ -515,6 +516,74 @@ TEST_P(LevelSlots, BindingOfTheLevel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelSlots, ::testing::Values(kVectorOpsAvx, kVectorOpsSse4, kVectorOpsSse3, kVectorOpsSse2));
+
+// ---- order of the dot product --------------------------------------------
+
+class LevelDotOrder : public ::testing::TestWithParam<int32_t> {};
+
+// The order dotOrderOf describes, and the short dot made in place of a call,
+// give the level's dot bit for bit, for every length up to the model's limit
+// and every placement of both arrays within 32 bytes. The values spread over many binades and both signs, so that another
+// order of the additions would show in the last bits.
+TEST_P(LevelDotOrder, GivesTheLevelsDotBitForBit)
+{
+    const int32_t level = GetParam();
+    const VectorOps* t = tableFor(level);
+    if (t == nullptr)
+        GTEST_SKIP() << "this processor has no level " << level;
+    constexpr int32_t kLength = DotOrder::kMaxLength;
+    float* a = t->alloc(kLength + 8);
+    float* b = t->alloc(kLength + 8);
+    uint32_t state = 12345;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state;
+    };
+    const auto value = [&] {
+        const float mantissa = 1.0f + static_cast<float>(next() >> 9) / 8388608.0f;
+        const float v = std::ldexp(mantissa, static_cast<int>(next() % 9) - 4);
+        return next() % 2 == 0 ? v : -v;
+    };
+    int32_t orderMatters = 0;
+    for (int32_t i = 0; i < kLength + 8; ++i) {
+        a[i] = value();
+        b[i] = value();
+    }
+    for (int32_t n = 1; n <= kLength; ++n) {
+        for (int32_t ao = 0; ao < 8; ++ao) {
+            for (int32_t bo = 0; bo < 8; ++bo) {
+                DotOrder order;
+                ASSERT_TRUE(dotOrderOf(level, a + ao, b + bo, n, order));
+                float expected = 0.0f;
+                t->dot(a + ao, b + bo, &expected, n);
+                const float modelled = dotInOrder(order, a + ao, b + bo);
+                ASSERT_EQ(bits(modelled), bits(expected))
+                    << "n " << n << ", offsets " << ao << " and " << bo;
+                if (n <= kShortDot) {
+                    ASSERT_EQ(bits(shortDot(level, a + ao, b + bo, n)), bits(expected))
+                        << "short, n " << n << ", offsets " << ao << " and " << bo;
+                }
+                float plain = 0.0f;
+                for (int32_t i = 0; i < n; ++i)
+                    plain = plain + a[ao + i] * b[bo + i];
+                orderMatters += bits(plain) != bits(expected) ? 1 : 0;
+            }
+        }
+    }
+    DotOrder order;
+    EXPECT_FALSE(dotOrderOf(level, a, b, 0, order));
+    EXPECT_FALSE(dotOrderOf(level, a, b, kLength + 1, order));
+    // At the SIMD levels the data tell the orders apart.
+    if (level != kVectorOpsGeneric) {
+        EXPECT_GT(orderMatters, 0);
+    }
+    t->free(&a);
+    t->free(&b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelDotOrder,
+                         ::testing::Values(kVectorOpsAvx, kVectorOpsSse4, kVectorOpsSse3,
+                                           kVectorOpsSse2, kVectorOpsGeneric));
 
 // ---- documented differences -------------------------------------------------
 

@@ -1,0 +1,45 @@
+// The entry points of the engine's vector loops for one width: this source
+// is built twice, as baseline x86-64 (the ...Sse2 names, four lanes) and with
+// -mavx in its own objects (the ...Avx names, eight lanes, called only at the
+// AVX level), so the instruction audit can check the latter.
+
+#include "engine/features/HarmonicLanes.h"
+#include "engine/features/WindowLanes.h"
+#include "engine/resample/ConverterLanes.h"
+#include "engine/vectorops/Lanes.h"
+
+#if defined(__AVX__)
+#define VARNEL_LANE_ENTRY(name) name##Avx
+#else
+#define VARNEL_LANE_ENTRY(name) name##Sse2
+#endif
+
+namespace varnel {
+
+BlockPeak VARNEL_LANE_ENTRY(harmonicSums)(const HarmonicBlocks& b)
+{
+    return harmonicSums<Lanes>(b);
+}
+
+void VARNEL_LANE_ENTRY(harmonicGroups)(const HarmonicBlocks& b, float* top)
+{
+    harmonicGroups<Lanes>(b, top);
+}
+
+int32_t VARNEL_LANE_ENTRY(boundedPeak)(const HarmonicBlocks& b, float* top, int32_t n,
+                                       uint32_t* stale)
+{
+    return boundedPeak<Lanes>(b, top, n, stale);
+}
+
+void VARNEL_LANE_ENTRY(evenRun)(const EvenRun& run)
+{
+    evenRun<Lanes>(run);
+}
+
+void VARNEL_LANE_ENTRY(windowDots)(const WindowDots& d)
+{
+    windowDots<Lanes>(d);
+}
+
+} // namespace varnel
