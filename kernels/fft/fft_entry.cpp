@@ -9,6 +9,7 @@
 #include "kernels/fft/fft_codelets.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_rules.h"
+#include "kernels/fft/fft_sse.h"
 #include "kernels/kernel_sets.h"
 
 namespace SimdKernels {
@@ -18,6 +19,8 @@ namespace {
 
 template <KernelSet>
 struct FftSetTraits;
+
+#if defined(__AVX__)
 
 template <>
 struct FftSetTraits<KernelSet::Avx> {
@@ -38,6 +41,43 @@ struct FftSetTraits<KernelSet::Avx> {
     static constexpr bool kBitReversedOrder = false;
 };
 
+#else
+
+// Sse41 and Sse3: the same routines under the SSE names; only Sse3's rules
+// name a bit-reversed order (17).
+template <>
+struct FftSetTraits<KernelSet::KERNEL_SET> {
+    static const SseFftCodeletTable& codelets() { return fftCodelets; }
+    static constexpr auto radixTwiddles = fftBuildRadixTwiddles;
+    static constexpr auto splitTableForward = fftBuildSplitForward;
+    static constexpr auto splitTableInverse = fftBuildSplitInverse;
+    static constexpr auto radixForward = fftRadixForward;
+    static constexpr auto radixInverse = fftRadixInverse;
+    static constexpr auto realSplitForward = fftRealSplitForward;
+    static constexpr auto realSplitInverse = fftRealSplitInverse;
+    static constexpr bool kBlockedPath = false;
+    static constexpr bool kBitReversedOrder = true;
+
+    // The input put into bit-reversed order in dst (the inverse is always in
+    // place), then the kernel without its permutation, interleaved out.
+    template <bool kInverse>
+    static void bitReversedTransform(const float* src, float* dst, const FftSpec* spec, float* work) {
+        const int64_t half = int64_t{1} << (spec->order - 1);
+        if (src == dst) {
+            fftBitReverseInPlace(dst, half, spec->bitReverse);
+        } else {
+            fftBitReverseCopy(src, dst, half, spec->bitReverse);
+        }
+        const float* twiddles = static_cast<const float*>(spec->twiddles);
+        if (kInverse) {
+            fftRadixInverseBitReversed(dst, half, twiddles, work, 1);
+        } else {
+            fftRadixForwardBitReversed(dst, half, twiddles, work, 1);
+        }
+    }
+};
+
+#endif
 using Traits = FftSetTraits<KernelSet::KERNEL_SET>;
 
 const FftSetRules& rules() { return fftSetRules(KernelSet::KERNEL_SET); }

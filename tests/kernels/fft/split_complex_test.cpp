@@ -288,7 +288,7 @@ TEST(SplitTables, RecordTablesAreTheBuiltOnes) {
     }
     for (int32_t order = 8; order <= 19; ++order) {
         SCOPED_TRACE("order " + std::to_string(order));
-        ffttest::Record r(order);
+        ffttest::Record r(ffttest::avxEntry(), order);
         ASSERT_EQ(r.status(), 0);
         const Tables t(order - 1, SimdKernels::Avx::fftRadixTwiddles);
         EXPECT_EQ(std::memcmp(r.spec()->twiddles, t.twiddles.data(), t.twiddles.size() * 4), 0);
