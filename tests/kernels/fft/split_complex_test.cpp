@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kernels/fft/fft_split_complex.h"
+#include "kernels/fft/fft_sse.h"
 #include "tests/kernels/fft/split_complex_support.h"
 
 namespace {
@@ -61,6 +62,48 @@ const SplitSet& avxSet() {
                             SimdKernels::Avx::fftSplitInverse,
                             SimdKernels::Avx::fftSplitForwardInPlace,
                             SimdKernels::Avx::fftSplitInverseInPlace};
+    return s;
+}
+
+// The SSE sets: 8 .. 2^17, in place from 64; float offsets 0, 1, 2.
+const std::vector<Placement>& ssePlacements() {
+    static const std::vector<Placement> p = {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {0, 0, 0, 2}, {2, 0, 1, 0}};
+    return p;
+}
+
+const SplitSet& sse41Set() {
+    static const SplitSet s{"Sse41",
+                            ffttest::haveSse41,
+                            4,
+                            sse41Plan,
+                            SimdKernels::Sse41::fftBuildRadixTwiddles,
+                            3,
+                            17,
+                            6,
+                            17,
+                            ssePlacements(),
+                            SimdKernels::Sse41::fftSplitForward,
+                            SimdKernels::Sse41::fftSplitInverse,
+                            SimdKernels::Sse41::fftSplitForwardInPlace,
+                            SimdKernels::Sse41::fftSplitInverseInPlace};
+    return s;
+}
+
+const SplitSet& sse3Set() {
+    static const SplitSet s{"Sse3",
+                            ffttest::haveSse2,
+                            4,
+                            sse3Plan,
+                            SimdKernels::Sse3::fftBuildRadixTwiddles,
+                            3,
+                            17,
+                            6,
+                            17,
+                            ssePlacements(),
+                            SimdKernels::Sse3::fftSplitForward,
+                            SimdKernels::Sse3::fftSplitInverse,
+                            SimdKernels::Sse3::fftSplitForwardInPlace,
+                            SimdKernels::Sse3::fftSplitInverseInPlace};
     return s;
 }
 
@@ -114,7 +157,7 @@ std::vector<Cf> runGather(const SplitSet& set, bool inverse, const std::vector<C
     const bool eight = n == 8;
     (inverse ? set.inverse : set.forward)(srcRe.data(), srcIm.data(), outRe, outIm, int32_t(n),
                                           eight ? nullptr : g.twiddles.data(), eight ? nullptr : g.bitReverse.ints(),
-                                          work.data());
+                                          eight ? nullptr : work.data());
     EXPECT_TRUE(srcRe.sentinelsIntact() && srcIm.sentinelsIntact() && work.sentinelsIntact());
     if (!same) {
         EXPECT_TRUE(dstRe.sentinelsIntact() && dstIm.sentinelsIntact());
@@ -142,7 +185,7 @@ enum class Family { Gathering, InPlace };
 struct SplitCase {
     const SplitSet* set;
     Family family;
-    const char* group;
+    std::string group;
     std::vector<int32_t> orders;
 };
 
@@ -234,7 +277,7 @@ TEST_P(SplitMembers, ExecutorValuesAtEveryPlacementWithinTheBound) {
 // Each set's two families in groups of sizes, one process per group.
 std::vector<SplitCase> splitCases() {
     std::vector<SplitCase> cases;
-    for (const SplitSet* set : {&avxSet()}) {
+    for (const SplitSet* set : {&avxSet(), &sse41Set(), &sse3Set()}) {
         for (Family f : {Family::Gathering, Family::InPlace}) {
             const int32_t first = f == Family::Gathering ? set->gatherFirst : set->inPlaceFirst;
             const int32_t last = f == Family::Gathering ? set->gatherLast : set->inPlaceLast;
@@ -251,9 +294,7 @@ std::vector<SplitCase> splitCases() {
                 if (c.orders.empty()) {
                     continue;
                 }
-                static std::vector<std::string> names;
-                names.push_back(std::string(f == Family::Gathering ? "Gathering" : "InPlace") + r.name);
-                c.group = names.back().c_str();
+                c.group = std::string(f == Family::Gathering ? "Gathering" : "InPlace") + r.name;
                 cases.push_back(c);
             }
         }
@@ -278,6 +319,58 @@ TEST(SplitPlans, RulesGiveTheDocumentedPlans) {
     for (const auto& [h, plan] : avx) {
         EXPECT_EQ(avxPlan(h), plan) << "Avx n " << (1 << h);
     }
+    const std::vector<std::pair<int32_t, Plan>> sse41 = {
+        {4, {4, 4}},          {5, {4, 8}},          {6, {4, 4, 4}},       {7, {4, 4, 8}},
+        {8, {4, 8, 8}},       {9, {4, 4, 4, 8}},    {10, {4, 4, 8, 8}},   {11, {4, 8, 8, 8}},
+        {12, {4, 4, 4, 8, 8}}, {13, {4, 4, 8, 8, 8}}, {14, {4, 8, 8, 8, 8}}, {15, {4, 4, 4, 8, 8, 8}},
+        {16, {4, 4, 8, 8, 8, 8}}, {17, {4, 8, 8, 8, 8, 8}}};
+    for (const auto& [h, plan] : sse41) {
+        EXPECT_EQ(sse41Plan(h), plan) << "Sse41 n " << (1 << h);
+    }
+    const std::vector<std::pair<int32_t, Plan>> sse3 = {
+        {4, {4, 4}},          {5, {4, 8}},          {6, {4, 4, 4}},       {7, {4, 8, 4}},
+        {8, {4, 4, 4, 4}},    {9, {4, 4, 8, 4}},    {10, {4, 8, 8, 4}},   {11, {4, 8, 8, 8}},
+        {12, {4, 4, 8, 8, 4}}, {13, {4, 8, 8, 8, 4}}, {14, {4, 8, 8, 8, 8}}, {15, {4, 4, 8, 8, 8, 4}},
+        {16, {4, 4, 8, 8, 8, 8}}, {17, {4, 4, 8, 8, 8, 4, 4}}};
+    for (const auto& [h, plan] : sse3) {
+        EXPECT_EQ(sse3Plan(h), plan) << "Sse3 n " << (1 << h);
+    }
+}
+
+// Where the Sse41 and Sse3 plans agree the members of the two sets give
+// the same bits (n = 8 is the one straight-line step of both).
+TEST(SplitSse, SetsAgreeBitForBitWhereThePlansDo) {
+    if (!ffttest::haveSse41()) {
+        GTEST_SKIP() << "this processor has no SSE4.1";
+    }
+    std::vector<int32_t> agreeing = {3};
+    for (int32_t h = 4; h <= 17; ++h) {
+        if (sse41Plan(h) == sse3Plan(h)) {
+            agreeing.push_back(h);
+        }
+    }
+    EXPECT_EQ(agreeing, (std::vector<int32_t>{3, 4, 5, 6, 11, 14, 16}));
+    for (int32_t h : agreeing) {
+        if (h > kLargestSweptOrder) {
+            continue;
+        }
+        SCOPED_TRACE("n " + std::to_string(1 << h));
+        const int64_t n = int64_t{1} << h;
+        const Tables t41(h, SimdKernels::Sse41::fftBuildRadixTwiddles);
+        const Tables t3(h, SimdKernels::Sse3::fftBuildRadixTwiddles);
+        ASSERT_EQ(t41.twiddles, t3.twiddles);
+        GuardedTables g(t41);
+        const std::vector<Cf> x = randomComplex(n, uint32_t(300 + h));
+        const std::vector<Cf> z = bitReversedOrder(x);
+        for (bool inverse : {false, true}) {
+            const std::vector<Cf> a = runGather(sse41Set(), inverse, x, t41, g, ssePlacements()[1], false);
+            EXPECT_TRUE(sameBits(runGather(sse3Set(), inverse, x, t41, g, ssePlacements()[2], false), a));
+            if (h >= 6) {
+                EXPECT_TRUE(sameBits(runInPlace(sse41Set(), inverse, z, g, ssePlacements()[0]),
+                                     runInPlace(sse3Set(), inverse, z, g, ssePlacements()[1])));
+            }
+        }
+    }
 }
 
 // The setup's tables of every order the Avx record carries are those the
@@ -293,6 +386,29 @@ TEST(SplitTables, RecordTablesAreTheBuiltOnes) {
         const Tables t(order - 1, SimdKernels::Avx::fftRadixTwiddles);
         EXPECT_EQ(std::memcmp(r.spec()->twiddles, t.twiddles.data(), t.twiddles.size() * 4), 0);
         EXPECT_EQ(std::memcmp(r.spec()->bitReverse, t.bitReverse.data(), t.bitReverse.size() * 4), 0);
+    }
+}
+
+TEST(SplitTables, SseRecordTablesAreTheBuiltOnes) {
+    struct Carrier {
+        const ffttest::FftEntry& entry;
+        TwiddleBuilder build;
+        int32_t lastOrder;
+    };
+    const Carrier carriers[] = {{ffttest::sse41Entry(), SimdKernels::Sse41::fftBuildRadixTwiddles, 18},
+                                {ffttest::sse3Entry(), SimdKernels::Sse3::fftBuildRadixTwiddles, 17}};
+    for (const Carrier& c : carriers) {
+        if (!c.entry.supported()) {
+            continue;
+        }
+        for (int32_t order = 7; order <= c.lastOrder; ++order) {
+            SCOPED_TRACE(std::string(c.entry.name) + " order " + std::to_string(order));
+            ffttest::Record r(c.entry, order);
+            ASSERT_EQ(r.status(), 0);
+            const Tables t(order - 1, c.build);
+            EXPECT_EQ(std::memcmp(r.spec()->twiddles, t.twiddles.data(), t.twiddles.size() * 4), 0);
+            EXPECT_EQ(std::memcmp(r.spec()->bitReverse, t.bitReverse.data(), t.bitReverse.size() * 4), 0);
+        }
     }
 }
 
