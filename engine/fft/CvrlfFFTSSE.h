@@ -27,45 +27,11 @@ struct Sse3FftSet {
     static constexpr auto inverse = SimdKernels::Sse3::fftInverse;
 };
 
-// The FFT classes of the SSE levels (vectorOps slots 36 and 37 there). Each
-// create gives kStatusOk, or kStatusInvalidArgument with *out null for
-// arguments the portable factory refuses (up to 2^30 points) or a size the
-// set's fftGetSizes refuses (above 2^18 for Sse41 and 2^17 for Sse3 until
-// the blocked path exists). Each destroy gives kStatusInvalidArgument for
-// null or an object of another class (left alone).
-
-// SSE4 level, the Sse41 set.
-class CvrlfFFTSSE4 final : public CvrlfFFTKernel<Sse41FftSet> {
-public:
-    static int32_t create(CvrlfFFT_If** out, int32_t blockLength, int32_t padFactor, int32_t windowType);
-    static int32_t destroy(CvrlfFFT_If** p);
-
-private:
-    friend class CvrlfFFTKernel<Sse41FftSet>;
-    using CvrlfFFTKernel<Sse41FftSet>::CvrlfFFTKernel;
-};
-
-// SSE3 level, the Sse3 set.
-class CvrlfFFTSSE3 final : public CvrlfFFTKernel<Sse3FftSet> {
-public:
-    static int32_t create(CvrlfFFT_If** out, int32_t blockLength, int32_t padFactor, int32_t windowType);
-    static int32_t destroy(CvrlfFFT_If** p);
-
-private:
-    friend class CvrlfFFTKernel<Sse3FftSet>;
-    using CvrlfFFTKernel<Sse3FftSet>::CvrlfFFTKernel;
-};
-
-// SSE2 level: the operations of CvrlfFFTSSE3 in a class of its own, so each
-// level's destroy takes only its own objects.
-class CvrlfFFTSSE2 final : public CvrlfFFTKernel<Sse3FftSet> {
-public:
-    static int32_t create(CvrlfFFT_If** out, int32_t blockLength, int32_t padFactor, int32_t windowType);
-    static int32_t destroy(CvrlfFFT_If** p);
-
-private:
-    friend class CvrlfFFTKernel<Sse3FftSet>;
-    using CvrlfFFTKernel<Sse3FftSet>::CvrlfFFTKernel;
-};
+// The FFT classes of the SSE levels (vectorOps slots 36 and 37 there); their
+// creates refuse sizes above 2^18 (Sse41) and 2^17 (Sse3) until the blocked
+// path exists. SSE2 runs the operations of SSE3 in a class of its own.
+using CvrlfFFTSSE4 = CvrlfFFTOfLevel<Sse41FftSet, kVectorOpsSse4>;
+using CvrlfFFTSSE3 = CvrlfFFTOfLevel<Sse3FftSet, kVectorOpsSse3>;
+using CvrlfFFTSSE2 = CvrlfFFTOfLevel<Sse3FftSet, kVectorOpsSse2>;
 
 } // namespace varnel

@@ -1,12 +1,11 @@
 // Set-up tables of the Sse41 and Sse3 real FFT: the twiddles of the
-// one-pass kernel (the set's plan), the two real-split tables (the set's bin
-// order) and the checked header clear. Every cosine and sine is read from a
-// quarter-wave source through the quadrant symmetries; nothing here
-// evaluates a trigonometric function.
+// one-pass kernel (the set's plan) and the two real-split tables (the set's
+// bin order). Every cosine and sine is read from a quarter-wave source
+// through the quadrant symmetries; nothing here evaluates a trigonometric
+// function.
 
 #include "kernels/fft/fft_sse.h"
 #include "kernels/fft/sse_plan.h"
-#include "kernels/kernel_sets.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {
@@ -115,17 +114,6 @@ void* buildSplit(int32_t order, const float* sineTable, int32_t resolution, void
 }
 
 } // namespace
-
-KernelStatus fftZeroFill(void* dst, int32_t bytes) {
-    if (dst == nullptr) {
-        return kKernelNullPointer;
-    }
-    if (bytes < 1) {
-        return kKernelBadLength;
-    }
-    zeroFill(dst, bytes);
-    return kKernelOk;
-}
 
 void* fftBuildRadixTwiddles(int32_t halfOrder, const float* sineTable, int32_t resolution, void* dst) {
     if (halfOrder <= 3) {
