@@ -272,6 +272,34 @@ inline std::vector<Cf> execute(const std::vector<Cf>& x, const Plan& plan, int32
     return w;
 }
 
+// The radix-8 combine of eight rows of m values (row s: the m-point
+// transform of the values 8t + s) by a last-pass twiddle section (per four
+// columns, per s = 1 .. 7, four cosines then four negated sines): value
+// k + q m of the result.
+inline std::vector<Cf> execute8Rows(const std::vector<Cf>& rows, int64_t m, const float* section, bool inverse) {
+    std::vector<Cf> out(rows.size());
+    const TwiddleReader tw{section, m, 8, 4};
+    constexpr int32_t kRowAt[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int64_t k = 0; k < m; ++k) {
+        Cf y[8];
+        for (int32_t p = 0; p < 8; ++p) {
+            const int32_t s = kRowAt[p];
+            y[p] = rows[size_t(s * m + k)];
+            if (s > 0) {
+                float c, sn;
+                tw.at(s, k, &c, &sn);
+                y[p] = product(y[p], c, sn, inverse);
+            }
+        }
+        Cf o[8];
+        radix8(y, inverse, o);
+        for (int32_t q = 0; q < 8; ++q) {
+            out[size_t(q * m + k)] = o[q];
+        }
+    }
+    return out;
+}
+
 // The straight-line 8-point step of the SSE sets: two radix-4 halves, the
 // odd one times e^(-+2 pi i k / 8) as constant twiddles, then sum and
 // difference.
