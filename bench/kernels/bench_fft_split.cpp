@@ -9,13 +9,12 @@
 #include <fftw3.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/kernels/ratio_reporter.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_split_complex.h"
 #include "kernels/fft/fft_sse.h"
@@ -144,8 +143,8 @@ void benchEightColumns(benchmark::State& state, int32_t h) {
 }
 
 // Pairs (benchmark, its reference) of the summary.
-std::vector<std::pair<std::string, std::string>>& references() {
-    static std::vector<std::pair<std::string, std::string>> r;
+velornbench::RatioReporter::Pairs& references() {
+    static velornbench::RatioReporter::Pairs r;
     return r;
 }
 
@@ -154,29 +153,6 @@ void add(const std::string& name, std::function<void(benchmark::State&)> fn) {
 }
 
 std::string sizeName(int32_t h) { return std::to_string(int64_t{1} << h); }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nTime as a ratio to the reference measured in this run (<1: faster)\n");
-        for (const auto& [name, reference] : references()) {
-            const auto t = times_.find(name), r = times_.find(reference);
-            if (t != times_.end() && r != times_.end()) {
-                std::printf("  %-26s x%5.2f of %s\n", name.c_str(), t->second / r->second, reference.c_str());
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 } // namespace
 
@@ -207,7 +183,7 @@ int main(int argc, char** argv) {
         }
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    velornbench::RatioReporter reporter(references());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -30,29 +30,18 @@ struct SplitColumnsFirstPass {
     template <bool kAligned>
     void run(size_t m, float* area) const {
         const size_t quarter = 2 * m; // values between rows m/4 apart
-        size_t row = 0;
-        for (size_t k = 0;;) {
-            const float* r = re + 8 * row;
-            const float* i = im + 8 * row;
+        TableWalk walk{bitReverse, 1};
+        do {
+            const float* r = re + 4 * walk.base; // row base / 2, eight values a row
+            const float* i = im + 4 * walk.base;
             columnButterflies<kInverse>(getSplit<kAligned>(r, i), getSplit<kAligned>(r + 2 * quarter, i + 2 * quarter),
                                         getSplit<kAligned>(r + quarter, i + quarter),
-                                        getSplit<kAligned>(r + 3 * quarter, i + 3 * quarter), AreaQuad{area, m, k});
-            ++k;
-            const int32_t e = bitReverse[k];
-            if (e == 0) {
-                break;
-            }
-            row = static_cast<size_t>(e) / 2;
-        }
+                                        getSplit<kAligned>(r + 3 * quarter, i + 3 * quarter),
+                                        AreaQuad{area, m, walk.k});
+        } while (walk.next());
     }
 
-    void operator()(size_t m, float* area) const {
-        if (aligned16(re) && aligned16(im)) {
-            run<true>(m, area);
-        } else {
-            run<false>(m, area);
-        }
-    }
+    void operator()(size_t m, float* area) const { runByAlignment(*this, aligned16(re) && aligned16(im), m, area); }
 };
 
 // The same from interleaved values: a row's four columns are two vectors of
@@ -65,31 +54,19 @@ struct ColumnsFirstPass {
     template <bool kAligned>
     void run(size_t m, float* area) const {
         const size_t quarter = 4 * m; // floats between rows m/4 apart
-        size_t row = 0;
-        for (size_t k = 0;;) {
-            const AreaQuad quad{area, m, k};
+        TableWalk walk{bitReverse, 1};
+        do {
+            const AreaQuad quad{area, m, walk.k};
             for (size_t pair = 0; pair < 2; ++pair) {
-                const float* p = src + 16 * row + 4 * pair;
+                const float* p = src + 8 * walk.base + 4 * pair; // row base / 2, 16 floats a row
                 firstButterflies<kInverse>(get4<kAligned>(p), get4<kAligned>(p + 2 * quarter), get4<kAligned>(p + quarter),
                                            get4<kAligned>(p + 3 * quarter), quad(int(2 * pair)),
                                            quad(int(2 * pair + 1)));
             }
-            ++k;
-            const int32_t e = bitReverse[k];
-            if (e == 0) {
-                break;
-            }
-            row = static_cast<size_t>(e) / 2;
-        }
+        } while (walk.next());
     }
 
-    void operator()(size_t m, float* area) const {
-        if (aligned16(src)) {
-            run<true>(m, area);
-        } else {
-            run<false>(m, area);
-        }
-    }
+    void operator()(size_t m, float* area) const { runByAlignment(*this, aligned16(src), m, area); }
 };
 
 // The first pass over all four areas, then the plan for m in each.

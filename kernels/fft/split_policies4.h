@@ -45,6 +45,32 @@ inline void columnButterflies(Cv a, Cv b, Cv c, Cv d, const QuadOf& quad) {
     }
 }
 
+// The steps of a first pass that walks the bit-reversal table e one entry
+// in `stride`: step k has base e[stride k] (e[0] taken as 0, not read), and
+// the pass ends after the step whose next entry is the closing 0.
+struct TableWalk {
+    const int32_t* e;
+    size_t stride;
+    size_t k = 0;
+    size_t base = 0;
+    bool next() {
+        ++k;
+        base = static_cast<size_t>(e[stride * k]);
+        return base != 0;
+    }
+};
+
+// pass.run<true> when the pass's inputs are 16-byte aligned, else
+// run<false>: the same values either way.
+template <class Pass>
+inline void runByAlignment(const Pass& pass, bool aligned, size_t n, float* area) {
+    if (aligned) {
+        pass.template run<true>(n, area);
+    } else {
+        pass.template run<false>(n, area);
+    }
+}
+
 // Natural-order split input through the bit-reversal table e, one entry in
 // four: step k takes the columns c = 2 e[4k] + l, l = 0 .. 3, of the four
 // quarters; column c's transform is quad bitrev(c) = k + bitrev_2(l) n/16.
@@ -66,30 +92,18 @@ struct SplitGatherFirstPass {
     template <bool kAligned>
     void run(size_t n, float* area) const {
         const size_t quarter = n / 4;
-        size_t col = 0;
-        for (size_t k = 0;;) {
-            const float* r = re + col;
-            const float* i = im + col;
+        TableWalk walk{bitReverse, 4};
+        do {
+            const float* r = re + 2 * walk.base;
+            const float* i = im + 2 * walk.base;
             columnButterflies<kInverse>(getSplit<kAligned>(r, i), getSplit<kAligned>(r + 2 * quarter, i + 2 * quarter),
                                         getSplit<kAligned>(r + quarter, i + quarter),
                                         getSplit<kAligned>(r + 3 * quarter, i + 3 * quarter),
-                                        QuadOf{area, k, n / 16});
-            ++k;
-            const int32_t e = bitReverse[4 * k];
-            if (e == 0) {
-                break;
-            }
-            col = 2 * static_cast<size_t>(e);
-        }
+                                        QuadOf{area, walk.k, n / 16});
+        } while (walk.next());
     }
 
-    void operator()(size_t n, float* area) const {
-        if (aligned16(re) && aligned16(im)) {
-            run<true>(n, area);
-        } else {
-            run<false>(n, area);
-        }
-    }
+    void operator()(size_t n, float* area) const { runByAlignment(*this, aligned16(re) && aligned16(im), n, area); }
 };
 
 // Bit-reversed split input: quad j receives the butterfly of positions 4j
