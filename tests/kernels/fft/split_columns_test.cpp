@@ -145,6 +145,9 @@ TEST_P(FourColumns, AreasAreTheOneCallTransformsOfTheColumns) {
     }
     const ColumnCase& c = GetParam();
     for (int32_t h : c.orders) {
+        if (h > kLargestSweptOrder && h != c.orders.front()) {
+            continue; // sanitizer builds: the first of the largest only
+        }
         SCOPED_TRACE("m " + std::to_string(int64_t{1} << h));
         const int64_t m = int64_t{1} << h;
         const Tables t(h, K::fftBuildRadixTwiddles);

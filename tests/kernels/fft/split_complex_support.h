@@ -364,7 +364,13 @@ inline ::testing::AssertionResult sameValues(const std::vector<Cf>& got, const s
 }
 
 inline bool sameBits(const std::vector<Cf>& a, const std::vector<Cf>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Cf)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Cf)) == 0);
+}
+
+// The same 4-byte words (an empty table included).
+template <class T>
+bool sameWords(const void* got, const std::vector<T>& want) {
+    return want.empty() || std::memcmp(got, want.data(), want.size() * sizeof(T)) == 0;
 }
 
 // ---- memory ---------------------------------------------------------------
@@ -396,7 +402,11 @@ public:
     }
     float* data() { return p_; }
     int32_t* ints() { return reinterpret_cast<int32_t*>(p_); }
-    void load(const void* from) { std::memcpy(p_, from, count_ * 4); }
+    void load(const void* from) {
+        if (count_ > 0) {
+            std::memcpy(p_, from, count_ * 4);
+        }
+    }
     // Any write now faults.
     void protect() { mprotect(region_.base(), region_.size(), PROT_READ); }
     bool sentinelsIntact() const {

@@ -108,8 +108,8 @@ const SplitSet& sse3Set() {
 }
 
 // Relative L2 error of every member within kAccuracy log2 n 2^-24 (round
-// trips twice that): the largest factor seen over all sets and sizes was
-// below 0.3.
+// trips twice that): the largest factors seen over all sets and sizes were
+// 0.35 (n = 8) and, for round trips, 0.28 of twice the bound.
 constexpr long double kAccuracy = 0.5L;
 
 ::testing::AssertionResult withinBound(const std::vector<Cf>& got, const Packed& want, long double scale,
@@ -163,8 +163,7 @@ std::vector<Cf> runGather(const SplitSet& set, bool inverse, const std::vector<C
         EXPECT_TRUE(dstRe.sentinelsIntact() && dstIm.sentinelsIntact());
         EXPECT_TRUE(sameBits(joined(srcRe.data(), srcIm.data(), n), x)) << "source changed";
     }
-    EXPECT_TRUE(std::memcmp(g.twiddles.data(), t.twiddles.data(), t.twiddles.size() * 4) == 0 &&
-                std::memcmp(g.bitReverse.data(), t.bitReverse.data(), t.bitReverse.size() * 4) == 0)
+    EXPECT_TRUE(sameWords(g.twiddles.data(), t.twiddles) && sameWords(g.bitReverse.data(), t.bitReverse))
         << "tables changed";
     return joined(outRe, outIm, n);
 }
@@ -265,6 +264,9 @@ TEST_P(SplitMembers, ExecutorValuesAtEveryPlacementWithinTheBound) {
         GTEST_SKIP() << "this processor does not run the " << c.set->name << " set";
     }
     for (int32_t h : c.orders) {
+        if (h > kLargestSweptOrder && h != c.orders.front()) {
+            continue; // sanitizer builds: the first of the largest only
+        }
         SCOPED_TRACE("n " + std::to_string(int64_t{1} << h));
         if (c.family == Family::Gathering) {
             checkGathering(*c.set, h);
