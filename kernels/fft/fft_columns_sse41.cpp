@@ -59,9 +59,9 @@ struct ColumnsFirstPass {
             const AreaQuad quad{area, m, walk.k};
             for (size_t pair = 0; pair < 2; ++pair) {
                 const float* p = src + 8 * walk.base + 4 * pair; // row base / 2, 16 floats a row
-                firstButterflies<kInverse>(get4<kAligned>(p), get4<kAligned>(p + 2 * quarter), get4<kAligned>(p + quarter),
-                                           get4<kAligned>(p + 3 * quarter), quad(int(2 * pair)),
-                                           quad(int(2 * pair + 1)));
+                firstButterflies<kInverse>(get4<kAligned>(p), get4<kAligned>(p + 2 * quarter),
+                                           get4<kAligned>(p + quarter), get4<kAligned>(p + 3 * quarter),
+                                           quad(int(2 * pair)), quad(int(2 * pair + 1)));
             }
         } while (walk.next());
     }
@@ -95,6 +95,8 @@ void interleavedColumns(const float* src, float* dst, int64_t m, const float* tw
 // Columns of the first count (four at least, a multiple of four).
 inline size_t combinedColumns(int64_t count) { return count <= 4 ? 4 : static_cast<size_t>((count + 3) / 4 * 4); }
 
+// The blocks are only read, at every output alignment: what does not fit
+// in registers goes to this kernel's own stack.
 template <bool kInverse, template <bool> class Store>
 void combine(const float* blocks, Store<true> aligned, Store<false> unaligned, bool isAligned, int64_t m,
              int64_t count, const float* twiddles) {

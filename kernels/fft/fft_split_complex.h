@@ -48,15 +48,16 @@ SIMDKERNELS_DECLARE_SPLIT_COMPLEX_FFT
 // four values for columns 4 .. 7) into four areas of m values at dst, each
 // the m-point transform of its column in natural order in 32-byte blocks of
 // four values (four real parts, then their imaginary parts): 32m bytes,
-// dst 16-byte aligned. The combine then joins the eight areas of two calls
-// (64m bytes) into X[k + q m], q = 0 .. 7, for the first `count` columns k
-// (a multiple of 4 rounded up; 4 for any count up to 4, 0 and negative
-// ones included). twiddles: the Sse41 table of order log2 N, which begins
-// with the table of order log2 m that the four-column kernels read; the
-// combine takes a pointer to its last section, 8 (m - 4) bytes in. The output goes anywhere but into the blocks, which
-// stay unchanged; any float alignment. Two four-column calls and one
-// combine over all m columns give the bits of fftSplitForward /
-// fftSplitInverse for n = N.
+// dst 16-byte aligned; bitReverse: fftBitReverseTable(log2 m). The combine
+// then joins the eight areas of two calls (64m bytes, 16-byte aligned) into
+// X[k + q m], q = 0 .. 7, for the first `count` columns k (rounded up to a
+// multiple of 4; 4 for any count up to 4, 0 and negative ones included),
+// writing anywhere but into the blocks (which it never writes) at any float
+// alignment. twiddles: the Sse41 table of order log2 N, which begins with
+// the table of order log2 m that the four-column kernels read; the combine
+// takes a pointer to its last section, 8 (m - 4) bytes in. Two four-column
+// calls and one combine over all m columns give the bits of
+// fftSplitForward / fftSplitInverse for n = N.
 //
 // fftColumnsForward / fftColumnsInverse read interleaved values (src may be
 // dst: dst's 32m bytes then overwrite the first half of the source, columns

@@ -287,7 +287,8 @@ std::vector<SplitCase> splitCases() {
                 const char* name;
                 int32_t from, to;
             };
-            const Range ranges[] = {{"UpTo512", 0, 9}, {"UpTo4096", 10, 12}, {"UpTo32768", 13, 15}, {"Largest", 16, 20}};
+            const Range ranges[] = {
+                {"UpTo512", 0, 9}, {"UpTo4096", 10, 12}, {"UpTo32768", 13, 15}, {"Largest", 16, 20}};
             for (const Range& r : ranges) {
                 SplitCase c{set, f, "", {}};
                 for (int32_t h = std::max(first, r.from); h <= std::min(last, r.to); ++h) {
