@@ -7,11 +7,10 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/kernels/ratio_reporter.h"
 #include "kernels/fft/fft_codelets.h"
 
 namespace {
@@ -80,36 +79,14 @@ void runLibrary(benchmark::State& state, const Case& c) {
     fftwf_free(in);
 }
 
-// Prints every codelet's time as a ratio to the library's of its size.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nTime per transform as a ratio to the library's (<1: faster)\n");
-        for (const auto& [name, t] : times_) {
-            const std::string size = name.substr(0, name.find('/'));
-            auto ref = times_.find(size + "/library");
-            if (ref == times_.end() || ref->first == name) {
-                continue;
-            }
-            std::printf("  %-20s x%5.2f\n", name.c_str(), t / ref->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
+    velornbench::RatioReporter::Pairs pairs;
     for (const Case& c : cases()) {
+        if (c.codelet != nullptr) {
+            pairs.push_back({c.size + "/" + c.set, c.size + "/library"});
+        }
         benchmark::RegisterBenchmark((c.size + "/" + c.set).c_str(), [c](benchmark::State& state) {
             if (c.codelet != nullptr) {
                 runCodelet(state, c);
@@ -119,7 +96,7 @@ int main(int argc, char** argv) {
         })->MinTime(0.05);
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    velornbench::RatioReporter reporter(pairs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

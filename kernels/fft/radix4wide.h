@@ -92,6 +92,10 @@ inline void butterfly8(const Cv a[8], Cv p[8]) {
     p[6] = kInverse ? minusI(acd, egd) : plusI(acd, egd);
     // Odd outputs: u -/+ W8 v and t -/+ W8^3 z (forward; inverse conjugate),
     // the rotations formed from the products by K of the parts of v and z.
+    // This is the one form of the real FFT and the split-complex kernels:
+    // t - y and t + y, where the written split form adds the negation of y
+    // built from negated products, differ from it only in the sign of a
+    // zero result.
     const Cv u = kInverse ? plusI(B, D) : minusI(B, D);
     const Cv v = kInverse ? plusI(F, H) : minusI(F, H);
     const Cv t = kInverse ? minusI(B, D) : plusI(B, D);
@@ -281,19 +285,28 @@ inline void radix4Span4Pass(float* area, size_t n, const float* stage) {
     }
 }
 
-// Radix 8 from span s; eighth e takes multiple 4, 2, 6, 1, 5, 3, 7 (e = 1
-// .. 7). Reads the whole stage for each group (56 s bytes).
-template <bool kInverse, class Store>
-inline void radix8Pass(const float* area, size_t n, size_t span, const float* stage, const Store& out) {
+// Radix 8 from span s over the first `columns` columns of each group (all
+// s of them in the passes of a plan); eighth e takes multiple 4, 2, 6, 1,
+// 5, 3, 7 (e = 1 .. 7), the whole stage read for each group (56 floats per
+// column quad). The parts of a group hold their residues bit-reversed, as
+// the passes of a plan leave them, or in natural order (the rows of eight
+// separately transformed columns that the radix-8 combine joins); the
+// outputs are natural.
+enum class PartOrder { kBitReversed, kNatural };
+
+template <bool kInverse, class Store, PartOrder kOrder = PartOrder::kBitReversed>
+inline void radix8Pass(const float* area, size_t n, size_t span, const float* stage, const Store& out,
+                       size_t columns) {
     const size_t part = 2 * span;
     constexpr size_t kMultiple[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     for (size_t g = 0; g < 2 * n; g += 8 * part) {
         const float* w = stage;
-        for (size_t at = g; at < g + part; at += 8, w += 56) {
+        for (size_t at = g; at < g + 2 * columns; at += 8, w += 56) {
             Cv a[8];
             a[0] = loadQuad(area + at);
             for (size_t j = 1; j < 8; ++j) {
-                a[j] = twiddle<kInverse>(loadQuad(area + at + j * part), w + 8 * (kMultiple[j] - 1));
+                const size_t holding = kOrder == PartOrder::kNatural ? kMultiple[j] : j;
+                a[j] = twiddle<kInverse>(loadQuad(area + at + holding * part), w + 8 * (kMultiple[j] - 1));
             }
             Cv p[8];
             butterfly8<kInverse>(a, p);
@@ -327,9 +340,9 @@ inline void runRadixPlan(const RadixPlan& plan, size_t n, float* area, const flo
             span *= 4;
         } else {
             if (last) {
-                radix8Pass<kInverse>(area, n, span, stage, final);
+                radix8Pass<kInverse>(area, n, span, stage, final, span);
             } else {
-                radix8Pass<kInverse>(area, n, span, stage, inPlace);
+                radix8Pass<kInverse>(area, n, span, stage, inPlace, span);
             }
             stage += 14 * span;
             span *= 8;

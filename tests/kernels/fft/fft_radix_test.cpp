@@ -18,11 +18,6 @@ namespace {
 using namespace ffttest;
 namespace Avx = SimdKernels::Avx;
 
-template <class T>
-T* align32(T* p) {
-    return reinterpret_cast<T*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t{31});
-}
-
 // The tables of the one-pass kernel for 2^h values.
 struct Tables {
     explicit Tables(int32_t h) : twiddleStorage(static_cast<size_t>(2 << h) + 64), bitStorage(static_cast<size_t>(1 << (h - 2)) + 64) {
@@ -42,41 +37,6 @@ struct Tables {
     float* twiddles;
     int32_t* bitReverse;
 };
-
-// Complex DFT of m interleaved values, e^(-+i).
-Packed referenceComplex(const std::vector<float>& x, bool inverse) {
-    const int64_t m = int64_t(x.size() / 2);
-    Packed out(x.size());
-    if (m <= kDirectLimit) {
-        const LongRoots r(m);
-        const long double sign = inverse ? 1.0L : -1.0L;
-        for (int64_t k = 0; k < m; ++k) {
-            long double re = 0.0L, im = 0.0L;
-            for (int64_t j = 0; j < m; ++j) {
-                const size_t t = static_cast<size_t>((j * k) % m);
-                const long double c = r.c[t], s = sign * r.s[t];
-                re += x[static_cast<size_t>(2 * j)] * c - x[static_cast<size_t>(2 * j + 1)] * s;
-                im += x[static_cast<size_t>(2 * j)] * s + x[static_cast<size_t>(2 * j + 1)] * c;
-            }
-            out[static_cast<size_t>(2 * k)] = re;
-            out[static_cast<size_t>(2 * k + 1)] = im;
-        }
-        return out;
-    }
-    std::vector<fftw_complex> in(static_cast<size_t>(m)), res(static_cast<size_t>(m));
-    for (int64_t j = 0; j < m; ++j) {
-        in[static_cast<size_t>(j)][0] = x[static_cast<size_t>(2 * j)];
-        in[static_cast<size_t>(j)][1] = x[static_cast<size_t>(2 * j + 1)];
-    }
-    fftw_plan plan = fftw_plan_dft_1d(int(m), in.data(), res.data(), inverse ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_ESTIMATE);
-    fftw_execute(plan);
-    fftw_destroy_plan(plan);
-    for (int64_t k = 0; k < m; ++k) {
-        out[static_cast<size_t>(2 * k)] = res[static_cast<size_t>(k)][0];
-        out[static_cast<size_t>(2 * k + 1)] = res[static_cast<size_t>(k)][1];
-    }
-    return out;
-}
 
 using Kernel = void (*)(const float*, float*, int64_t, const float*, const int32_t*, float*);
 
