@@ -20,7 +20,7 @@ class CvrlfFFTAVX final : public CvrlfFFTKernel<AvxFftSet> {
 public:
     // kStatusOk, or kStatusInvalidArgument with *out null for arguments the
     // portable factory refuses (up to 2^30 points) or a size the Avx
-    // fftGetSizes refuses (above 2^19 until the blocked path exists).
+    // fftGetSizes refuses (2^30 points).
     static int32_t create(CvrlfFFT_If** out, int32_t blockLength, int32_t padFactor, int32_t windowType);
     // kStatusInvalidArgument for null or an object of another class, left alone.
     static int32_t destroy(CvrlfFFT_If** p);

@@ -6,6 +6,7 @@
 
 #include <xmmintrin.h>
 
+#include "kernels/fft/fft_blocked.h"
 #include "kernels/fft/fft_codelets.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_rules.h"
@@ -29,10 +30,18 @@ struct FftSetTraits<KernelSet::Avx> {
     static constexpr auto radixInverse = fftRadixInverse;
     static constexpr auto realSplitForward = fftRealSplitForward;
     static constexpr auto realSplitInverse = fftRealSplitInverse;
-    // The blocked path of the orders above the one-pass range is not built
-    // yet: those orders are refused. A set with the path provides
-    // blockedTransform<kInverse>(src, dst, spec, work).
-    static constexpr bool kBlockedPath = false;
+    // The orders above the one-pass range: the set-up behind the header and
+    // the transform of 2^h values (the inverse in place), which scales by
+    // itself.
+    static constexpr auto blockedSetup = Avx::fftBlockedSetup;
+    template <bool kInverse>
+    static void blockedTransform(const float* src, float* dst, const FftSpec* spec, float* work) {
+        if (kInverse) {
+            Avx::fftBlockedInverse(spec, dst, dst, spec->order - 1, work);
+        } else {
+            Avx::fftBlockedForward(spec, src, dst, spec->order - 1, work);
+        }
+    }
     // A set whose rules name a bitReversedOrder provides
     // bitReversedTransform<kInverse>(src, dst, spec, work) for it.
     static constexpr bool kBitReversedOrder = false;
@@ -42,7 +51,6 @@ using Traits = FftSetTraits<KernelSet::KERNEL_SET>;
 
 const FftSetRules& rules() { return fftSetRules(KernelSet::KERNEL_SET); }
 
-bool runsOrder(int32_t order) { return order <= rules().lastOnePassOrder || Traits::kBlockedPath; }
 
 template <class T>
 T* alignUp32(T* p) {
@@ -114,10 +122,7 @@ void complexTransform(const float* src, float* dst, const FftSpec* spec, float* 
         }
         return;
     }
-    if constexpr (T::kBlockedPath) {
-        // Scales by itself.
-        T::template blockedTransform<kInverse>(src, dst, spec, work);
-    }
+    T::template blockedTransform<kInverse>(src, dst, spec, work);
 }
 
 template <class T, bool kInverse>
@@ -207,7 +212,7 @@ KernelStatus fftGetSizes(int32_t order, int32_t flag, int32_t, int32_t* specByte
     if (!isFlag(flag)) {
         return kKernelBadFftFlag;
     }
-    if (order == 30 || !runsOrder(order)) {
+    if (order == 30) {
         return kKernelBadFftOrder;
     }
     const FftSetupSizes sizes = fftSetupSizes(rules(), order);
@@ -222,7 +227,7 @@ KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint, u
     if (out == nullptr) {
         return kKernelNullPointer;
     }
-    if (order < 0 || order > 29 || !runsOrder(order)) {
+    if (order < 0 || order > 29) {
         return kKernelBadFftOrder;
     }
     if (specMemory == nullptr) {
@@ -258,6 +263,9 @@ KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint, u
             spec->twiddles = p;
             p = static_cast<uint8_t*>(Traits::radixTwiddles(h, source, sourceOrder, p));
             spec->workBytes = static_cast<int32_t>(((int64_t{8} << h) + 31) & ~int64_t{31});
+        } else {
+            spec->bitReverse = reinterpret_cast<int32_t*>(p);
+            p = static_cast<uint8_t*>(Traits::blockedSetup(spec, h, source, sourceOrder, p));
         }
         spec->splitForward = p;
         p = static_cast<uint8_t*>(Traits::splitTableForward(order, source, sourceOrder, p));

@@ -168,8 +168,10 @@ std::vector<SizeCase> largeSizes()
                                    SizeCase{4096, 16, c},   SizeCase{32768, 1, c},   SizeCase{65536, 1, c},
                                    SizeCase{1 << 17, 1, c}, SizeCase{1 << 18, 1, c}, SizeCase{1 << 19, 1, c},
                                    SizeCase{1 << 20, 1, c}};
-    // The kernel class: the first blocked plan, a padded size, the largest.
-    for (SizeCase s : {SizeCase{8192, 1, &kAvxFft}, SizeCase{4096, 4, &kAvxFft}, SizeCase{1 << 19, 1, &kAvxFft}})
+    // The kernel class: the first blocked plan, a padded size, the last
+    // one-pass order, the first order of the blocked path.
+    for (SizeCase s : {SizeCase{8192, 1, &kAvxFft}, SizeCase{4096, 4, &kAvxFft}, SizeCase{1 << 19, 1, &kAvxFft},
+                       SizeCase{1 << 20, 1, &kAvxFft}})
         sizes.push_back(s);
     return sizes;
 }

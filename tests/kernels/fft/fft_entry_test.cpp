@@ -24,7 +24,9 @@ using kerneltest::bits;
 
 #include "tests/kernels/fft/fft_sizes_table.h"
 
-constexpr int32_t kLastAvxOrder = 19; // the blocked orders 20 to 29 are not run yet
+constexpr int32_t kLastOrder = 29;
+// Records of the blocked orders above it are built by the blocked-path tests.
+constexpr int32_t kLastOnePassOrder = 19;
 
 // ---- sizes ------------------------------------------------------------------
 
@@ -41,10 +43,10 @@ TEST(FftSizes, EverySetAndOrderFollowsTheGeneratedTable)
     }
 }
 
-TEST(FftSizes, AvxReportsTheTableForEveryOrderItRunsAndEveryFlag)
+TEST(FftSizes, AvxReportsTheTableForEveryOrderAndEveryFlag)
 {
     for (int32_t flag : {1, 2, 4, 8}) {
-        for (int32_t order = 0; order <= kLastAvxOrder; ++order) {
+        for (int32_t order = 0; order <= kLastOrder; ++order) {
             int32_t s = -1, i = -1, w = -1;
             ASSERT_EQ(Avx::fftGetSizes(order, flag, 12345, &s, &i, &w), 0) << order;
             EXPECT_EQ(s, kFftSizesTable[0][order][0]) << order;
@@ -70,8 +72,6 @@ TEST(FftGetSizes, ChecksInItsOrderAndWritesNothingOnError)
                       SizesCase{"order30NullOutput", 30, 8, true, -8}, SizesCase{"order30Flag3", 30, 3, false, -16},
                       SizesCase{"order30Flag8", 30, 8, false, -15}, SizesCase{"order12Flag0", 12, 0, false, -16},
                       SizesCase{"order12NullOutputFlag0", 12, 0, true, -8},
-                      SizesCase{"order20NotRunYet", 20, 8, false, -15},
-                      SizesCase{"order29NotRunYet", 29, 1, false, -15},
                       SizesCase{"order25Flag5", 25, 5, false, -16},
                       SizesCase{"order25NullOutput", 25, 8, true, -8}};
     for (const SizesCase& c : cases) {
@@ -105,7 +105,7 @@ TEST(FftInit, StatusesInTheirCheckOrder)
     EXPECT_EQ(Avx::fftInit(nullptr, 40, 3, 1, nullptr, nullptr), -8);
     EXPECT_EQ(Avx::fftInit(&out, 30, 3, 1, nullptr, nullptr), -15);
     EXPECT_EQ(Avx::fftInit(&out, -1, 8, 1, specArea, initArea), -15);
-    EXPECT_EQ(Avx::fftInit(&out, 20, 8, 1, specArea, initArea), -15); // not run yet
+    EXPECT_EQ(Avx::fftInit(&out, 31, 8, 1, specArea, initArea), -15);
     EXPECT_EQ(Avx::fftInit(&out, 12, 3, 1, nullptr, initArea), -8);
     EXPECT_EQ(out, untouched);
 }
@@ -235,7 +235,7 @@ TEST(FftInit, HeaderFieldsAndLayout)
 
 TEST(FftInit, InverseSquareRootOfEveryOrderWithinFourUlp)
 {
-    for (int32_t order = 0; order <= kLastAvxOrder; ++order) {
+    for (int32_t order = 0; order <= kLastOnePassOrder; ++order) {
         Record r(order, SimdKernels::kFftScaleSqrt);
         ASSERT_EQ(r.status(), 0);
         EXPECT_LE(kerneltest::ulps(r.spec()->scale, static_cast<float>(1.0L / sqrtl(ldexpl(1.0L, order)))), 4) << order;
@@ -385,7 +385,7 @@ TEST_P(FftMemory, ReportedSizesSufficeAtEveryOffset)
 std::vector<int32_t> allOrders()
 {
     std::vector<int32_t> orders;
-    for (int32_t order = 0; order <= kLastAvxOrder; ++order)
+    for (int32_t order = 0; order <= kLastOnePassOrder; ++order)
         orders.push_back(order);
     return orders;
 }

@@ -19,12 +19,12 @@ namespace Avx = SimdKernels::Avx;
 using kerneltest::bits;
 using kerneltest::fromBits;
 
-constexpr int32_t kLastAvxOrder = 19;
+constexpr int32_t kLastOnePassOrder = 19;
 
 std::vector<int32_t> avxOrders()
 {
     std::vector<int32_t> v;
-    for (int32_t order = 0; order <= kLastAvxOrder; ++order)
+    for (int32_t order = 0; order <= kLastOnePassOrder; ++order)
         v.push_back(order);
     return v;
 }
