@@ -3,9 +3,10 @@
 // What the SIMD FFT classes share: one kernel FFT record per object, built
 // for order log2(fftSize) without scaling, and an input buffer of the
 // object's own, so the caller's block is only read and needs just
-// blockLength floats. A class is CvrlfFFTKernel of its kernel set's entry
-// points; Set gives them, the alignment of the three kernel blocks and
-// whether init builds the window before zeroing the input buffer.
+// blockLength floats. A class is CvrlfFFTOfLevel of its VectorOps level and
+// kernel set's entry points; Set gives them, the alignment of the three
+// kernel blocks and whether init builds the window before zeroing the input
+// buffer.
 
 #include "engine/fft/CvrlfFFT_If.h"
 #include "engine/vectorops/EngineMemory.h"
@@ -130,6 +131,27 @@ private:
             ++k;
         return k;
     }
+};
+
+// The FFT class of one level: a type of its own per level, also where two
+// levels share a kernel set, so each level's destroy takes only its own
+// objects.
+template <class Set, VectorOpsLevel Level>
+class CvrlfFFTOfLevel final : public CvrlfFFTKernel<Set> {
+public:
+    // kStatusOk, or kStatusInvalidArgument with *out null for arguments the
+    // portable factory refuses (up to 2^30 points) or a size the set's
+    // fftGetSizes refuses.
+    static int32_t create(CvrlfFFT_If** out, int32_t blockLength, int32_t padFactor, int32_t windowType)
+    {
+        return CvrlfFFTKernel<Set>::template createAs<CvrlfFFTOfLevel>(out, blockLength, padFactor, windowType);
+    }
+    // kStatusInvalidArgument for null or an object of another class, left alone.
+    static int32_t destroy(CvrlfFFT_If** p) { return destroyFftOf<CvrlfFFTOfLevel>(p); }
+
+private:
+    friend class CvrlfFFTKernel<Set>;
+    using CvrlfFFTKernel<Set>::CvrlfFFTKernel;
 };
 
 } // namespace varnel

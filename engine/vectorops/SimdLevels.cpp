@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "engine/fft/CvrlfFFTAVX.h"
-#include "engine/fft/CvrlfFFTGen.h"
+#include "engine/fft/CvrlfFFTSSE.h"
 #include "engine/vectorops/EngineMemory.h"
 #include "engine/vectorops/GenericOps.h"
 #include "engine/vectorops/VectorOps.h"
@@ -53,10 +53,12 @@ constexpr float kPi = 3.14159274f;
         static constexpr auto wrapPhaseLoop = SimdKernels::Wrap::wrapPhaseLoop; \
     }
 
-// The SSE levels keep the portable FFT until their FFT classes exist.
+// The SSE3 and SSE2 levels bind the same kernels and differ only in their
+// FFT class.
 VARNEL_KERNEL_BINDING(AvxKernels, Avx, Avx, Avx, 32, CvrlfFFTAVX);
-VARNEL_KERNEL_BINDING(Sse4Kernels, Sse41, Sse41, Sse3, 16, CvrlfFFTGen);
-VARNEL_KERNEL_BINDING(Sse3Kernels, Sse3, Sse41, Sse3, 16, CvrlfFFTGen);
+VARNEL_KERNEL_BINDING(Sse4Kernels, Sse41, Sse41, Sse3, 16, CvrlfFFTSSE4);
+VARNEL_KERNEL_BINDING(Sse3Kernels, Sse3, Sse41, Sse3, 16, CvrlfFFTSSE3);
+VARNEL_KERNEL_BINDING(Sse2Kernels, Sse3, Sse41, Sse3, 16, CvrlfFFTSSE2);
 #undef VARNEL_KERNEL_BINDING
 
 // The table's argument order over the kernels' (constants, sources,
@@ -277,8 +279,6 @@ int32_t installSse4Ops()
     return kVectorOpsSse4;
 }
 
-// SSE3 and SSE2 bind the same kernels; they differ only in their FFT class,
-// and both stay on the portable FFT for now.
 int32_t installSse3Ops()
 {
     installKernels<Sse3Kernels>();
@@ -287,7 +287,7 @@ int32_t installSse3Ops()
 
 int32_t installSse2Ops()
 {
-    installKernels<Sse3Kernels>();
+    installKernels<Sse2Kernels>();
     return kVectorOpsSse2;
 }
 

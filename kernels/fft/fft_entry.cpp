@@ -10,6 +10,7 @@
 #include "kernels/fft/fft_codelets.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_rules.h"
+#include "kernels/fft/fft_sse.h"
 #include "kernels/kernel_sets.h"
 
 namespace SimdKernels {
@@ -19,6 +20,8 @@ namespace {
 
 template <KernelSet>
 struct FftSetTraits;
+
+#if defined(__AVX__)
 
 template <>
 struct FftSetTraits<KernelSet::Avx> {
@@ -32,7 +35,8 @@ struct FftSetTraits<KernelSet::Avx> {
     static constexpr auto realSplitInverse = fftRealSplitInverse;
     // The orders above the one-pass range: the set-up behind the header and
     // the transform of 2^h values (the inverse in place), which scales by
-    // itself.
+    // itself. A set without the path refuses those orders.
+    static constexpr bool kBlockedPath = true;
     static constexpr auto blockedSetup = Avx::fftBlockedSetup;
     template <bool kInverse>
     static void blockedTransform(const float* src, float* dst, const FftSpec* spec, float* work) {
@@ -47,10 +51,48 @@ struct FftSetTraits<KernelSet::Avx> {
     static constexpr bool kBitReversedOrder = false;
 };
 
+#else
+
+// Sse41 and Sse3: the same routines under the SSE names; only Sse3's rules
+// name a bit-reversed order (17).
+template <>
+struct FftSetTraits<KernelSet::KERNEL_SET> {
+    static const SseFftCodeletTable& codelets() { return fftCodelets; }
+    static constexpr auto radixTwiddles = fftBuildRadixTwiddles;
+    static constexpr auto splitTableForward = fftBuildSplitForward;
+    static constexpr auto splitTableInverse = fftBuildSplitInverse;
+    static constexpr auto radixForward = fftRadixForward;
+    static constexpr auto radixInverse = fftRadixInverse;
+    static constexpr auto realSplitForward = fftRealSplitForward;
+    static constexpr auto realSplitInverse = fftRealSplitInverse;
+    static constexpr bool kBlockedPath = false;
+    static constexpr bool kBitReversedOrder = true;
+
+    // The input put into bit-reversed order in dst (the inverse is always in
+    // place), then the kernel without its permutation, interleaved out.
+    template <bool kInverse>
+    static void bitReversedTransform(const float* src, float* dst, const FftSpec* spec, float* work) {
+        const int64_t half = int64_t{1} << (spec->order - 1);
+        if (src == dst) {
+            fftBitReverseInPlace(dst, half, spec->bitReverse);
+        } else {
+            fftBitReverseCopy(src, dst, half, spec->bitReverse);
+        }
+        const float* twiddles = static_cast<const float*>(spec->twiddles);
+        if (kInverse) {
+            fftRadixInverseBitReversed(dst, half, twiddles, work, 1);
+        } else {
+            fftRadixForwardBitReversed(dst, half, twiddles, work, 1);
+        }
+    }
+};
+
+#endif
 using Traits = FftSetTraits<KernelSet::KERNEL_SET>;
 
 const FftSetRules& rules() { return fftSetRules(KernelSet::KERNEL_SET); }
 
+bool runsOrder(int32_t order) { return order <= rules().lastOnePassOrder || Traits::kBlockedPath; }
 
 template <class T>
 T* alignUp32(T* p) {
@@ -122,7 +164,9 @@ void complexTransform(const float* src, float* dst, const FftSpec* spec, float* 
         }
         return;
     }
-    T::template blockedTransform<kInverse>(src, dst, spec, work);
+    if constexpr (T::kBlockedPath) {
+        T::template blockedTransform<kInverse>(src, dst, spec, work);
+    }
 }
 
 template <class T, bool kInverse>
@@ -166,6 +210,17 @@ KernelStatus transform(const float* src, float* dst, const FftSpec* spec, uint8_
         complexTransform<T, true>(dst, dst, spec, area.area());
     }
     return kKernelOk;
+}
+
+// The tables of the blocked path after the header (runsOrder keeps the
+// orders of a set without the path away).
+template <class T>
+uint8_t* blockedSetup(FftSpec* spec, int32_t h, const float* source, int32_t sourceOrder, uint8_t* p) {
+    if constexpr (T::kBlockedPath) {
+        return static_cast<uint8_t*>(T::blockedSetup(spec, h, source, sourceOrder, p));
+    } else {
+        return p;
+    }
 }
 
 // The scaling of a flag: false for a flag that is none of 1, 2, 4, 8.
@@ -212,7 +267,7 @@ KernelStatus fftGetSizes(int32_t order, int32_t flag, int32_t, int32_t* specByte
     if (!isFlag(flag)) {
         return kKernelBadFftFlag;
     }
-    if (order == 30) {
+    if (order == 30 || !runsOrder(order)) {
         return kKernelBadFftOrder;
     }
     const FftSetupSizes sizes = fftSetupSizes(rules(), order);
@@ -227,7 +282,7 @@ KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint, u
     if (out == nullptr) {
         return kKernelNullPointer;
     }
-    if (order < 0 || order > 29) {
+    if (order < 0 || order > 29 || !runsOrder(order)) {
         return kKernelBadFftOrder;
     }
     if (specMemory == nullptr) {
@@ -265,7 +320,7 @@ KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint, u
             spec->workBytes = static_cast<int32_t>(((int64_t{8} << h) + 31) & ~int64_t{31});
         } else {
             spec->bitReverse = reinterpret_cast<int32_t*>(p);
-            p = static_cast<uint8_t*>(Traits::blockedSetup(spec, h, source, sourceOrder, p));
+            p = blockedSetup<Traits>(spec, h, source, sourceOrder, p);
         }
         spec->splitForward = p;
         p = static_cast<uint8_t*>(Traits::splitTableForward(order, source, sourceOrder, p));

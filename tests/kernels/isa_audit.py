@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Fails when a kernel object holds an instruction above its set's level.
 
-usage: isa_audit.py LEVEL OBJECT... [--defines NAME...]
+usage: isa_audit.py LEVEL OBJECT... [--defines NAME...] [--vzeroupper-in PREFIX...]
+                    [--tail-jumps NAME...]
 LEVEL is sse2, sse3, sse41 or avx. --defines lists functions (demangled
 prefixes) that must be defined in these objects, so a member cannot move
-to an object built with other flags unnoticed.
+to an object built with other flags unnoticed. --vzeroupper-in: every
+function of these namespaces (outside anonymous namespaces) clears the
+upper register halves. --tail-jumps: functions that call nothing and leave
+through an indirect jump.
 """
 import re
 import subprocess
@@ -71,17 +75,23 @@ def violation(level, mnem, ops):
     return None
 
 
+def functions_in(disassembly):
+    return {m.group(1) for m in re.finditer(r"^[0-9a-f]+ <(.*)>:$", disassembly, re.M)}
+
+
 def main(argv):
     level = argv[1]
-    objs, defines = [], []
+    objs, defines, zeroupper_prefixes, tail_jumps = [], [], [], []
     target = objs
+    options = {"--defines": defines, "--vzeroupper-in": zeroupper_prefixes, "--tail-jumps": tail_jumps}
     for a in argv[2:]:
-        if a == "--defines":
-            target = defines
+        if a in options:
+            target = options[a]
             continue
         target.append(a)
     bad = []
     functions = set()
+    calls, indirect_jumps = {}, {}
     count = 0
     for obj in objs:
         out = subprocess.run(["objdump", "-d", "-C", "--no-show-raw-insn", obj],
@@ -98,10 +108,18 @@ def main(argv):
             if not im:
                 continue
             mnem, ops = im.group(1), im.group(2)
+            # Symbol annotations (<name+offset>) and comments may hold braces
+            # of demangled names; only the operands count.
+            ops = re.sub(r"\s*<.*$", "", ops)
+            ops = re.sub(r"\s*#.*$", "", ops)
             if mnem.startswith(("rep", "lock", "notrack", "bnd", "data16", "cs", "ds")) and ops:
                 parts = ops.split(None, 1)
                 mnem, ops = parts[0], parts[1] if len(parts) > 1 else ""
             count += 1
+            if mnem.startswith("call"):
+                calls[func] = calls.get(func, 0) + 1
+            if mnem.startswith("jmp") and ops.startswith("*"):
+                indirect_jumps[func] = indirect_jumps.get(func, 0) + 1
             if "%ymm" in ops:
                 ymm_functions.add(func)
             if mnem == "vzeroupper":
@@ -112,6 +130,20 @@ def main(argv):
         # Avx code leaves the upper register halves clean for SSE code after it.
         for f in sorted(ymm_functions - cleared):
             bad.append("%s: %s uses 256-bit registers and has no vzeroupper" % (obj.rsplit("/", 1)[-1], f))
+        for f in sorted(functions_in(out)):
+            if any(f.startswith(p) for p in zeroupper_prefixes) and "(anonymous namespace)" not in f \
+                    and "[clone" not in f \
+                    and f not in cleared:
+                bad.append("%s: %s does not clear the upper halves" % (obj.rsplit("/", 1)[-1], f))
+    for t in tail_jumps:
+        found = [f for f in functions if f.startswith(t + "(")]
+        if not found:
+            bad.append("%s is not defined in these objects" % t)
+        for f in found:
+            if calls.get(f):
+                bad.append("%s calls" % f)
+            if not indirect_jumps.get(f):
+                bad.append("%s has no indirect jump" % f)
     for d in defines:
         if not any(f.startswith(d + "(") for f in functions):
             bad.append("%s is not defined in these objects" % d)

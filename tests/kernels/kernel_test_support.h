@@ -76,6 +76,16 @@ inline float fromBits(uint32_t b) {
     std::memcpy(&f, &b, 4);
     return f;
 }
+inline uint64_t bits(double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+}
+inline double fromBits64(uint64_t b) {
+    double d;
+    std::memcpy(&d, &b, 8);
+    return d;
+}
 
 // Distance in units in the last place (same sign, finite).
 inline int64_t ulps(float a, float b) {

@@ -1,15 +1,18 @@
 // The real forward FFTs side by side in one run, each against the
 // single-precision library transform (FFTW_MEASURE plans) of the same size:
-// - the Avx kernel (Avx::fftForward, out of place, caller's work buffer) and
-//   the library over orders 5 to 19, as throughput and as time ratios;
+// - the kernel sets' transforms (fftForward, out of place, caller's work
+//   buffer; Avx over orders 5 to 19, Sse41 to 18, Sse3 to 17) and the
+//   library, as throughput and as time ratios;
 // - at 4096 points also the portable transform (through its class);
-// - the engine's FFT objects at 4096 points: CvrlfFFTAVX::forward against
-//   CvrlfFFTGen::forward (both copy the block in; no window).
+// - the engine's FFT objects at 4096 points: the AVX, SSE4, SSE3 and SSE2
+//   classes against CvrlfFFTGen::forward (all copy the block in; no window).
 #include "engine/ComponentStatus.h"
 #include "engine/fft/CvrlfFFTAVX.h"
 #include "engine/fft/CvrlfFFTGen.h"
+#include "engine/fft/CvrlfFFTSSE.h"
 #include "engine/fft/CvrlfFFT_If.h"
 #include "kernels/fft/fft_kernels.h"
+#include "kernels/fft/fft_sse.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -41,6 +44,33 @@ bool haveAvx()
     return __builtin_cpu_supports("avx");
 }
 
+bool haveSse41()
+{
+    return __builtin_cpu_supports("sse4.1");
+}
+
+bool always()
+{
+    return true;
+}
+
+// A kernel set's entry points and the orders it runs.
+struct KernelSet {
+    const char* name;
+    int lastOrder;
+    bool (*supported)();
+    SimdKernels::KernelStatus (*getSizes)(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*);
+    SimdKernels::KernelStatus (*init)(SimdKernels::FftSpec**, int32_t, int32_t, int32_t, uint8_t*, uint8_t*);
+    SimdKernels::KernelStatus (*forward)(const float*, float*, const SimdKernels::FftSpec*, uint8_t*);
+};
+
+const KernelSet kSets[] = {
+    {"Avx", 19, haveAvx, SimdKernels::Avx::fftGetSizes, SimdKernels::Avx::fftInit, SimdKernels::Avx::fftForward},
+    {"Sse41", 18, haveSse41, SimdKernels::Sse41::fftGetSizes, SimdKernels::Sse41::fftInit,
+     SimdKernels::Sse41::fftForward},
+    {"Sse3", 17, always, SimdKernels::Sse3::fftGetSizes, SimdKernels::Sse3::fftInit, SimdKernels::Sse3::fftForward},
+};
+
 void BM_Library(benchmark::State& state)
 {
     const int n = 1 << state.range(0);
@@ -63,49 +93,48 @@ BENCHMARK(BM_Library)->DenseRange(kFirstOrder, kLastOrder);
 
 // Record, init buffer and work buffer of the reported sizes.
 struct KernelRecord {
-    explicit KernelRecord(int order)
+    KernelRecord(const KernelSet& set, int order)
     {
         int32_t s = 0, i = 0, w = 0;
-        ok = SimdKernels::Avx::fftGetSizes(order, SimdKernels::kFftScaleNone, 1, &s, &i, &w) == 0;
+        ok = set.getSizes(order, SimdKernels::kFftScaleNone, 1, &s, &i, &w) == 0;
         spec.resize(size_t(s));
         init.resize(size_t(i) + 1);
         work.resize(size_t(w) + 1);
-        ok = ok && SimdKernels::Avx::fftInit(&record, order, SimdKernels::kFftScaleNone, 1, spec.data(), init.data()) == 0;
+        ok = ok && set.init(&record, order, SimdKernels::kFftScaleNone, 1, spec.data(), init.data()) == 0;
     }
     bool ok = false;
     std::vector<uint8_t> spec, init, work;
     SimdKernels::FftSpec* record = nullptr;
 };
 
-void BM_AvxKernel(benchmark::State& state)
+void kernelForward(benchmark::State& state, const KernelSet& set)
 {
-    if (!haveAvx()) {
-        state.SkipWithError("no AVX");
+    if (!set.supported()) {
+        state.SkipWithError("not supported by this processor");
         return;
     }
     const int order = static_cast<int>(state.range(0));
     const int n = 1 << order;
-    KernelRecord r(order);
+    KernelRecord r(set, order);
     if (!r.ok) {
         state.SkipWithError("init failed");
         return;
     }
     const std::vector<float> block = randomBlock(n);
     float* out = fftwf_alloc_real(static_cast<size_t>(n)); // 32-byte aligned, like the library's
-    if (SimdKernels::Avx::fftForward(block.data(), out, r.record, r.work.data()) != 0) {
+    if (set.forward(block.data(), out, r.record, r.work.data()) != 0) {
         state.SkipWithError("transform refused");
         fftwf_free(out);
         return;
     }
     for (auto _ : state) {
-        SimdKernels::Avx::fftForward(block.data(), out, r.record, r.work.data());
+        set.forward(block.data(), out, r.record, r.work.data());
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
     fftwf_free(out);
 }
-BENCHMARK(BM_AvxKernel)->DenseRange(kFirstOrder, kLastOrder);
 
 template <class Fft>
 void forwardThroughClass(benchmark::State& state)
@@ -132,15 +161,38 @@ void BM_PortableClassForward4096(benchmark::State& state)
 }
 BENCHMARK(BM_PortableClassForward4096);
 
-void BM_AvxClassForward4096(benchmark::State& state)
+template <class Fft>
+void classForward(benchmark::State& state, bool (*supported)())
 {
-    if (!haveAvx()) {
-        state.SkipWithError("no AVX");
+    if (!supported()) {
+        state.SkipWithError("not supported by this processor");
         return;
     }
-    forwardThroughClass<varnel::CvrlfFFTAVX>(state);
+    forwardThroughClass<Fft>(state);
+}
+void BM_AvxClassForward4096(benchmark::State& state)
+{
+    classForward<varnel::CvrlfFFTAVX>(state, haveAvx);
 }
 BENCHMARK(BM_AvxClassForward4096);
+
+void BM_Sse4ClassForward4096(benchmark::State& state)
+{
+    classForward<varnel::CvrlfFFTSSE4>(state, haveSse41);
+}
+BENCHMARK(BM_Sse4ClassForward4096);
+
+void BM_Sse3ClassForward4096(benchmark::State& state)
+{
+    classForward<varnel::CvrlfFFTSSE3>(state, always);
+}
+BENCHMARK(BM_Sse3ClassForward4096);
+
+void BM_Sse2ClassForward4096(benchmark::State& state)
+{
+    classForward<varnel::CvrlfFFTSSE2>(state, always);
+}
+BENCHMARK(BM_Sse2ClassForward4096);
 
 // Keeps the console output and notes the time per iteration of each
 // benchmark: the median when repetitions are asked for, else the one run.
@@ -171,34 +223,63 @@ private:
     std::map<std::string, double> single;
 };
 
+std::string kernelName(const KernelSet& set)
+{
+    return std::string("BM_") + set.name + "Kernel";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (const KernelSet& set : kSets)
+        benchmark::RegisterBenchmark(kernelName(set).c_str(), kernelForward, set)->DenseRange(kFirstOrder, set.lastOrder);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("\nreal forward FFT, time / library time (lower is faster)\n");
-    std::printf("order  Avx kernel  Msamples/s (kernel, library)\n");
+    std::printf("\nreal forward FFT, time / library time (lower is faster); Msamples/s\n");
+    std::printf("order");
+    for (const KernelSet& set : kSets)
+        std::printf(" %9s", set.name);
+    std::printf("   library");
+    for (const KernelSet& set : kSets)
+        std::printf(" %9s", set.name);
+    std::printf("\n");
     for (int order = kFirstOrder; order <= kLastOrder; ++order) {
         const std::string arg = "/" + std::to_string(order);
-        const double kernel = reporter.perIteration("BM_AvxKernel" + arg);
         const double library = reporter.perIteration("BM_Library" + arg);
-        if (kernel > 0.0 && library > 0.0)
-            std::printf("%5d  %10.2f  %8.0f %8.0f\n", order, kernel / library, double(1 << order) / kernel * 1e3,
-                        double(1 << order) / library * 1e3);
+        if (library <= 0.0)
+            continue;
+        std::printf("%5d", order);
+        for (const KernelSet& set : kSets) {
+            const double kernel = reporter.perIteration(kernelName(set) + arg);
+            if (kernel > 0.0)
+                std::printf(" %9.2f", kernel / library);
+            else
+                std::printf(" %9s", "-");
+        }
+        std::printf(" %9.0f", double(1 << order) / library * 1e3);
+        for (const KernelSet& set : kSets) {
+            const double kernel = reporter.perIteration(kernelName(set) + arg);
+            if (kernel > 0.0)
+                std::printf(" %9.0f", double(1 << order) / kernel * 1e3);
+            else
+                std::printf(" %9s", "-");
+        }
+        std::printf("\n");
     }
     const double library = reporter.perIteration("BM_Library/12");
     const double portable = reporter.perIteration("BM_PortableClassForward4096");
-    const double avxClass = reporter.perIteration("BM_AvxClassForward4096");
     if (portable > 0.0 && library > 0.0)
         std::printf("portable class / library, 4096 forward: %.2f\n", portable / library);
-    if (avxClass > 0.0 && library > 0.0)
-        std::printf("AVX class / library, 4096 forward: %.2f\n", avxClass / library);
-    if (portable > 0.0 && avxClass > 0.0)
-        std::printf("AVX class / portable class, 4096 forward: %.2f\n", avxClass / portable);
+    for (const char* cls : {"Avx", "Sse4", "Sse3", "Sse2"}) {
+        const double t = reporter.perIteration(std::string("BM_") + cls + "ClassForward4096");
+        if (t > 0.0 && library > 0.0 && portable > 0.0)
+            std::printf("%s class, 4096 forward: / library %.2f, / portable class %.2f\n", cls, t / library,
+                        t / portable);
+    }
     return 0;
 }

@@ -28,6 +28,9 @@ using testing::FftHandle;
 using testing::ForeignFft;
 using testing::kAvxFft;
 using testing::kPortableFft;
+using testing::kSse2Fft;
+using testing::kSse3Fft;
+using testing::kSse4Fft;
 
 CvrlfFFT_If* const kUntouched = reinterpret_cast<CvrlfFFT_If*>(uintptr_t(0x1000));
 
@@ -35,7 +38,7 @@ CvrlfFFT_If* const kUntouched = reinterpret_cast<CvrlfFFT_If*>(uintptr_t(0x1000)
 #define SKIP_UNLESS_AVAILABLE(c)                                    \
     do {                                                            \
         if (!testing::available(c))                                 \
-            GTEST_SKIP() << (c).name << " needs AVX on this processor"; \
+            GTEST_SKIP() << (c).name << " cannot run on this processor"; \
     } while (0)
 
 // ---- create --------------------------------------------------------------
@@ -146,18 +149,28 @@ std::ostream& operator<<(std::ostream& os, const SizeCase& c)
     return os << c.fftClass->name << " " << c.blockLength << "x" << c.padFactor;
 }
 
-// Every accepted pair for the portable class; for the kernel class every
-// size unpadded and a few padded ones (its padding is one code path).
+// The kernel FFT classes with a large block each: the first size of the
+// blocked path where the set has it, else the largest size it runs.
+struct KernelSize {
+    const FftClass* fftClass;
+    int32_t largest;
+};
+const KernelSize kKernelClasses[] = {{&kAvxFft, 1 << 20}, {&kSse4Fft, 1 << 18}, {&kSse3Fft, 1 << 17}, {&kSse2Fft, 1 << 17}};
+
+// Every accepted pair for the portable class; for the kernel classes every
+// size unpadded and a few padded ones (their padding is one code path).
 std::vector<SizeCase> acceptedSizesUpTo(int32_t maxFftSize)
 {
     std::vector<SizeCase> sizes;
     for (int32_t b = 4; b <= maxFftSize; b *= 2)
         for (int32_t p = 1; b * p <= maxFftSize; p *= 2)
             sizes.push_back({b, p, &kPortableFft});
-    for (int32_t b = 4; b <= maxFftSize; b *= 4)
-        sizes.push_back({b, 1, &kAvxFft});
-    for (SizeCase s : {SizeCase{4, 8, &kAvxFft}, SizeCase{32, 4, &kAvxFft}, SizeCase{1024, 4, &kAvxFft}})
-        sizes.push_back(s);
+    for (const KernelSize& k : kKernelClasses) {
+        for (int32_t b = 4; b <= maxFftSize; b *= 4)
+            sizes.push_back({b, 1, k.fftClass});
+        for (SizeCase s : {SizeCase{4, 8, k.fftClass}, SizeCase{32, 4, k.fftClass}, SizeCase{1024, 4, k.fftClass}})
+            sizes.push_back(s);
+    }
     return sizes;
 }
 
@@ -168,11 +181,10 @@ std::vector<SizeCase> largeSizes()
                                    SizeCase{4096, 16, c},   SizeCase{32768, 1, c},   SizeCase{65536, 1, c},
                                    SizeCase{1 << 17, 1, c}, SizeCase{1 << 18, 1, c}, SizeCase{1 << 19, 1, c},
                                    SizeCase{1 << 20, 1, c}};
-    // The kernel class: the first blocked plan, a padded size, the last
-    // one-pass order, the first order of the blocked path.
-    for (SizeCase s : {SizeCase{8192, 1, &kAvxFft}, SizeCase{4096, 4, &kAvxFft}, SizeCase{1 << 19, 1, &kAvxFft},
-                       SizeCase{1 << 20, 1, &kAvxFft}})
-        sizes.push_back(s);
+    // The kernel classes: a larger plan, a padded size, the largest.
+    for (const KernelSize& k : kKernelClasses)
+        for (SizeCase s : {SizeCase{8192, 1, k.fftClass}, SizeCase{4096, 4, k.fftClass}, SizeCase{k.largest, 1, k.fftClass}})
+            sizes.push_back(s);
     return sizes;
 }
 
@@ -308,7 +320,7 @@ TEST_P(FftForward, HannWindowedBlockMatchesDirectDft)
     EXPECT_LE(e.maxError, e.bound + 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, FftForward, ::testing::Values(&kPortableFft, &kAvxFft),
+INSTANTIATE_TEST_SUITE_P(Classes, FftForward, ::testing::Values(&kPortableFft, &kAvxFft, &kSse4Fft, &kSse3Fft, &kSse2Fft),
                          [](const ::testing::TestParamInfo<const FftClass*>& info) { return std::string(info.param->name); });
 
 TEST(PortableFftForward, TablesAreBuiltOnceAndKept)

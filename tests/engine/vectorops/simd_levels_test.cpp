@@ -16,6 +16,7 @@
 
 #include "engine/fft/CvrlfFFTAVX.h"
 #include "engine/fft/CvrlfFFTGen.h"
+#include "engine/fft/CvrlfFFTSSE.h"
 #include "engine/vectorops/GenericOps.h"
 #include "engine/vectorops/SimdLevels.h"
 #include "engine/vectorops/VectorOps.h"
@@ -106,11 +107,28 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"nothing", {0, 0, 0, 0}, 6, 0}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
+// The factories of the FFT class a level binds in slots 36 and 37.
+struct FftFactories {
+    int32_t (*create)(CvrlfFFT_If**, int32_t, int32_t, int32_t);
+    int32_t (*destroy)(CvrlfFFT_If**);
+};
+FftFactories fftOfLevel(int32_t level)
+{
+    switch (level) {
+    case kVectorOpsAvx: return {&CvrlfFFTAVX::create, &CvrlfFFTAVX::destroy};
+    case kVectorOpsSse4: return {&CvrlfFFTSSE4::create, &CvrlfFFTSSE4::destroy};
+    case kVectorOpsSse3: return {&CvrlfFFTSSE3::create, &CvrlfFFTSSE3::destroy};
+    case kVectorOpsSse2: return {&CvrlfFFTSSE2::create, &CvrlfFFTSSE2::destroy};
+    default: return {&CvrlfFFTGen::create, &CvrlfFFTGen::destroy};
+    }
+}
+
 // On this machine: the level the processor's own registers allow, and AVX
 // when the processor and the operating system support it.
 TEST(LevelChoice, StartupBindsThisProcessorsBestLevel)
 {
     EXPECT_EQ(levelAtStartup, chooseSimdLevel(readProcessorRegisters(), kVectorOpsAvx));
+    EXPECT_EQ(fftCreateAtStartup, fftOfLevel(levelAtStartup).create);
     unsigned eax, ebx, ecx, edx;
     ASSERT_TRUE(__get_cpuid(1, &eax, &ebx, &ecx, &edx));
     bool avx = (ecx & kAvx) && (ecx & kOsxsave);
@@ -121,7 +139,6 @@ TEST(LevelChoice, StartupBindsThisProcessorsBestLevel)
     }
     if (avx) {
         EXPECT_EQ(levelAtStartup, kVectorOpsAvx);
-        EXPECT_EQ(fftCreateAtStartup, &CvrlfFFTAVX::create);
     }
 }
 
@@ -202,8 +219,8 @@ TEST_P(ProbePath, InitVectorOpsBindsThePresentedProcessorsLevel)
         float* p = vectorOps.alloc(3);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % static_cast<uintptr_t>(c.alignment), 0u);
         vectorOps.free(&p);
-        // The AVX level runs the kernel FFT, the SSE levels the portable one.
-        EXPECT_EQ(vectorOps.fftCreate, c.level == kVectorOpsAvx ? &CvrlfFFTAVX::create : &CvrlfFFTGen::create);
+        // Every level runs its kernel FFT class.
+        EXPECT_EQ(vectorOps.fftCreate, fftOfLevel(c.level).create);
     }
     EXPECT_EQ(currentVectorOpsLevel(), levelAtStartup);
 }
@@ -471,13 +488,8 @@ TEST_P(LevelSlots, BindingOfTheLevel)
     EXPECT_EQ(t->complexConjugate, &generic::complexConjugate);
     EXPECT_EQ(t->doubleCount, &generic::doubleCount);
     EXPECT_EQ(t->doubleCountPlusOne, &generic::doubleCountPlusOne);
-    if (level == kVectorOpsAvx) {
-        EXPECT_EQ(t->fftCreate, &CvrlfFFTAVX::create);
-        EXPECT_EQ(t->fftDestroy, &CvrlfFFTAVX::destroy);
-    } else {
-        EXPECT_EQ(t->fftCreate, &CvrlfFFTGen::create);
-        EXPECT_EQ(t->fftDestroy, &CvrlfFFTGen::destroy);
-    }
+    EXPECT_EQ(t->fftCreate, fftOfLevel(level).create);
+    EXPECT_EQ(t->fftDestroy, fftOfLevel(level).destroy);
     EXPECT_NE(t->add, &generic::add);
     float* p = t->alloc(5);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (level == kVectorOpsAvx ? 32u : 16u), 0u);

@@ -1,7 +1,7 @@
-// The Avx entry points: statuses and their check order, the reported sizes
-// against the table the size rules generate, the record's header and
-// layout, memory of exactly the reported sizes, work memory and its
-// failure.
+// The entry points of every set: statuses and their check order, the
+// reported sizes against the table the size rules generate, the record's
+// header and layout, memory of exactly the reported sizes, work memory and
+// its failure.
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -18,15 +18,16 @@
 namespace {
 
 using namespace ffttest;
-namespace Avx = SimdKernels::Avx;
 using SimdKernels::KernelSet;
 using kerneltest::bits;
 
 #include "tests/kernels/fft/fft_sizes_table.h"
 
-constexpr int32_t kLastOrder = 29;
-// Records of the blocked orders above it are built by the blocked-path tests.
-constexpr int32_t kLastOnePassOrder = 19;
+// The tests of one set's entry points.
+class FftEntryPoints : public ::testing::TestWithParam<FftEntry> {
+protected:
+    void SetUp() override { FFTTEST_REQUIRE_SET(GetParam()); }
+};
 
 // ---- sizes ------------------------------------------------------------------
 
@@ -43,15 +44,17 @@ TEST(FftSizes, EverySetAndOrderFollowsTheGeneratedTable)
     }
 }
 
-TEST(FftSizes, AvxReportsTheTableForEveryOrderAndEveryFlag)
+TEST_P(FftEntryPoints, ReportTheTableForEveryOrderTheyRunAndEveryFlag)
 {
+    const FftEntry& set = GetParam();
+    const int row = static_cast<int>(set.set);
     for (int32_t flag : {1, 2, 4, 8}) {
-        for (int32_t order = 0; order <= kLastOrder; ++order) {
+        for (int32_t order = 0; order <= set.lastOrder; ++order) {
             int32_t s = -1, i = -1, w = -1;
-            ASSERT_EQ(Avx::fftGetSizes(order, flag, 12345, &s, &i, &w), 0) << order;
-            EXPECT_EQ(s, kFftSizesTable[0][order][0]) << order;
-            EXPECT_EQ(i, kFftSizesTable[0][order][1]) << order;
-            EXPECT_EQ(w, kFftSizesTable[0][order][2]) << order;
+            ASSERT_EQ(set.getSizes(order, flag, 12345, &s, &i, &w), 0) << order;
+            EXPECT_EQ(s, kFftSizesTable[row][order][0]) << order;
+            EXPECT_EQ(i, kFftSizesTable[row][order][1]) << order;
+            EXPECT_EQ(w, kFftSizesTable[row][order][2]) << order;
         }
     }
 }
@@ -65,30 +68,34 @@ struct SizesCase {
 
 // Order 30 passes the first check, so its null output or bad flag is
 // reported as such before the order.
-TEST(FftGetSizes, ChecksInItsOrderAndWritesNothingOnError)
+TEST_P(FftEntryPoints, GetSizesChecksInItsOrderAndWritesNothingOnError)
 {
+    const FftEntry& set = GetParam();
+    const int32_t notRunYet = set.lastOrder + 1;
     const SizesCase cases[] = {SizesCase{"order31", 31, 8, false, -15}, SizesCase{"orderMinus1", -1, 8, false, -15},
                       SizesCase{"order31NullOutput", 31, 8, true, -15},
                       SizesCase{"order30NullOutput", 30, 8, true, -8}, SizesCase{"order30Flag3", 30, 3, false, -16},
                       SizesCase{"order30Flag8", 30, 8, false, -15}, SizesCase{"order12Flag0", 12, 0, false, -16},
                       SizesCase{"order12NullOutputFlag0", 12, 0, true, -8},
+                      SizesCase{"firstOrderNotRunYet", notRunYet, 8, false, -15},
                       SizesCase{"order25Flag5", 25, 5, false, -16},
                       SizesCase{"order25NullOutput", 25, 8, true, -8}};
     for (const SizesCase& c : cases) {
         SCOPED_TRACE(c.name);
         int32_t s = -1, i = -1, w = -1;
-        EXPECT_EQ(Avx::fftGetSizes(c.order, c.flag, 0, c.nullSpec ? nullptr : &s, &i, &w), c.status);
+        EXPECT_EQ(set.getSizes(c.order, c.flag, 0, c.nullSpec ? nullptr : &s, &i, &w), c.status);
         EXPECT_EQ(s, -1);
         EXPECT_EQ(i, -1);
         EXPECT_EQ(w, -1);
     }
 }
 
-TEST(FftGetSizes, OtherNullOutputs)
+TEST_P(FftEntryPoints, GetSizesOtherNullOutputs)
 {
+    const FftEntry& set = GetParam();
     int32_t a = -1, b = -1;
-    EXPECT_EQ(Avx::fftGetSizes(12, 8, 1, &a, nullptr, &b), -8);
-    EXPECT_EQ(Avx::fftGetSizes(12, 8, 1, &a, &b, nullptr), -8);
+    EXPECT_EQ(set.getSizes(12, 8, 1, &a, nullptr, &b), -8);
+    EXPECT_EQ(set.getSizes(12, 8, 1, &a, &b, nullptr), -8);
     EXPECT_EQ(a, -1);
     EXPECT_EQ(b, -1);
 }
@@ -98,58 +105,62 @@ TEST(FftGetSizes, OtherNullOutputs)
 alignas(32) uint8_t specArea[40000];
 alignas(32) uint8_t initArea[5000];
 
-TEST(FftInit, StatusesInTheirCheckOrder)
+TEST_P(FftEntryPoints, InitStatusesInTheirCheckOrder)
 {
+    const FftEntry& set = GetParam();
     FftSpec* const untouched = reinterpret_cast<FftSpec*>(uintptr_t(0x1000));
     FftSpec* out = untouched;
-    EXPECT_EQ(Avx::fftInit(nullptr, 40, 3, 1, nullptr, nullptr), -8);
-    EXPECT_EQ(Avx::fftInit(&out, 30, 3, 1, nullptr, nullptr), -15);
-    EXPECT_EQ(Avx::fftInit(&out, -1, 8, 1, specArea, initArea), -15);
-    EXPECT_EQ(Avx::fftInit(&out, 31, 8, 1, specArea, initArea), -15);
-    EXPECT_EQ(Avx::fftInit(&out, 12, 3, 1, nullptr, initArea), -8);
+    EXPECT_EQ(set.init(nullptr, 40, 3, 1, nullptr, nullptr), -8);
+    EXPECT_EQ(set.init(&out, 30, 3, 1, nullptr, nullptr), -15);
+    EXPECT_EQ(set.init(&out, -1, 8, 1, specArea, initArea), -15);
+    EXPECT_EQ(set.init(&out, set.lastOrder + 1, 8, 1, specArea, initArea), -15); // not run yet
+    EXPECT_EQ(set.init(&out, 12, 3, 1, nullptr, initArea), -8);
     EXPECT_EQ(out, untouched);
 }
 
-TEST(FftInit, BadFlagLeavesIdZeroAndTheTransformsRefuseTheRecord)
+TEST_P(FftEntryPoints, InitBadFlagLeavesIdZeroAndTheTransformsRefuseTheRecord)
 {
+    const FftEntry& set = GetParam();
     std::memset(specArea, 0x5A, sizeof specArea);
     FftSpec* const untouched = reinterpret_cast<FftSpec*>(uintptr_t(0x1000));
     FftSpec* out = untouched;
-    EXPECT_EQ(Avx::fftInit(&out, 12, 3, 1, specArea + 1, initArea), -16);
+    EXPECT_EQ(set.init(&out, 12, 3, 1, specArea + 1, initArea), -16);
     EXPECT_EQ(out, untouched);
     const FftSpec* header = reinterpret_cast<const FftSpec*>(specArea + 32);
     EXPECT_EQ(header->id, 0);
     EXPECT_EQ(header->order, 12);
     std::vector<float> x(4096, 1.0f), y(4096, 3.0f);
-    EXPECT_EQ(Avx::fftForward(x.data(), y.data(), header, nullptr), -17);
-    EXPECT_EQ(Avx::fftInverse(x.data(), y.data(), header, nullptr), -17);
+    EXPECT_EQ(set.forward(x.data(), y.data(), header, nullptr), -17);
+    EXPECT_EQ(set.inverse(x.data(), y.data(), header, nullptr), -17);
     EXPECT_EQ(y, std::vector<float>(4096, 3.0f));
 }
 
-TEST(FftInit, InitBufferNeededFromOrderEleven)
+TEST_P(FftEntryPoints, InitBufferNeededFromOrderEleven)
 {
+    const FftEntry& set = GetParam();
     FftSpec* out = nullptr;
-    EXPECT_EQ(Avx::fftInit(&out, 10, 8, 1, specArea, nullptr), 0);
+    EXPECT_EQ(set.init(&out, 10, 8, 1, specArea, nullptr), 0);
     EXPECT_NE(out, nullptr);
     out = nullptr;
-    EXPECT_EQ(Avx::fftInit(&out, 11, 8, 1, specArea, nullptr), -8);
+    EXPECT_EQ(set.init(&out, 11, 8, 1, specArea, nullptr), -8);
     EXPECT_EQ(out, nullptr);
 }
 
 // A record pointer kept from an earlier init of the same memory does not
 // pass the id check once a later init of that memory was refused.
-TEST(FftInit, RefusedReinitOfTheSameMemoryInvalidatesTheOldRecord)
+TEST_P(FftEntryPoints, RefusedReinitOfTheSameMemoryInvalidatesTheOldRecord)
 {
+    const FftEntry& set = GetParam();
     FftSpec* record = nullptr;
-    ASSERT_EQ(Avx::fftInit(&record, 12, 8, 1, specArea, initArea), 0);
+    ASSERT_EQ(set.init(&record, 12, 8, 1, specArea, initArea), 0);
     std::vector<float> x = randomSignal(4096, 3), y(4096);
-    ASSERT_EQ(Avx::fftForward(x.data(), y.data(), record, nullptr), 0);
+    ASSERT_EQ(set.forward(x.data(), y.data(), record, nullptr), 0);
     FftSpec* again = record;
-    EXPECT_EQ(Avx::fftInit(&again, 12, 8, 1, specArea, nullptr), -8); // order 12 without an init buffer
+    EXPECT_EQ(set.init(&again, 12, 8, 1, specArea, nullptr), -8); // order 12 without an init buffer
     EXPECT_EQ(again, record);
     EXPECT_EQ(record->id, 0);
     const std::vector<float> before = y;
-    EXPECT_EQ(Avx::fftForward(x.data(), y.data(), record, nullptr), -17);
+    EXPECT_EQ(set.forward(x.data(), y.data(), record, nullptr), -17);
     EXPECT_EQ(y, before);
 }
 
@@ -160,15 +171,16 @@ struct HeaderCase {
 
 // Order, hint, scaling, work bytes, the reserved fields zero, and the
 // tables where the layout puts them, for every flag.
-void checkHeader(int32_t order)
+void checkHeader(const FftEntry& set, int32_t order)
 {
+    const SimdKernels::FftSetRules& rules = set.rules();
     for (const HeaderCase c : {HeaderCase{8, 0, 0}, HeaderCase{4, 1, 1}, HeaderCase{1, 1, 0}, HeaderCase{2, 0, 1}}) {
         SCOPED_TRACE("flag " + std::to_string(c.flag));
         int32_t specBytes = 0, initBytes = 0, workBytes = 0;
-        ASSERT_EQ(Avx::fftGetSizes(order, c.flag, 1, &specBytes, &initBytes, &workBytes), 0);
+        ASSERT_EQ(set.getSizes(order, c.flag, 1, &specBytes, &initBytes, &workBytes), 0);
         std::vector<uint8_t> specMemory(static_cast<size_t>(specBytes), 0xEE), init(static_cast<size_t>(initBytes) + 1);
         FftSpec* spec = nullptr;
-        ASSERT_EQ(Avx::fftInit(&spec, order, c.flag, 77, specMemory.data(), init.data()), 0);
+        ASSERT_EQ(set.init(&spec, order, c.flag, 77, specMemory.data(), init.data()), 0);
         const uint8_t* base = reinterpret_cast<const uint8_t*>(spec);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(spec) % 32, 0u);
         EXPECT_LT(base - specMemory.data(), 32);
@@ -196,14 +208,14 @@ void checkHeader(int32_t order)
             return reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t{31});
         };
         const int64_t half = (int64_t{1} << order) / 2;
-        const int64_t splitBytes = order >= 19 ? 8192 + 8 * (int64_t{1} << order) / 4096 : 8 * (int64_t{1} << order) / 4;
+        const int64_t splitBytes = order >= rules.twoLevelSplitOrder ? 8192 + 8 * (int64_t{1} << order) / 4096 : 8 * (int64_t{1} << order) / 4;
         const uint8_t* end = nullptr;
         if (order <= 4) {
             EXPECT_EQ(spec->workBytes, 0);
             EXPECT_EQ(spec->splitForward, nullptr);
             EXPECT_EQ(spec->bitReverse, nullptr);
             end = base + 136;
-        } else if (order <= 7) {
+        } else if (order <= rules.lastCodeletOrder) {
             EXPECT_EQ(spec->workBytes, 0);
             EXPECT_EQ(spec->bitReverse, nullptr);
             EXPECT_EQ(spec->twiddles, nullptr);
@@ -224,19 +236,20 @@ void checkHeader(int32_t order)
     }
 }
 
-TEST(FftInit, HeaderFieldsAndLayout)
+TEST_P(FftEntryPoints, InitHeaderFieldsAndLayout)
 {
-    FFTTEST_REQUIRE_AVX();
-    for (int32_t order : {0, 4, 5, 7, 8, 10, 11, 12, 18, 19}) {
+    for (int32_t order : {0, 4, 5, 6, 7, 8, 10, 11, 12, 17, 18, 19}) {
+        if (order > GetParam().lastOrder)
+            continue;
         SCOPED_TRACE("order " + std::to_string(order));
-        checkHeader(order);
+        checkHeader(GetParam(), order);
     }
 }
 
-TEST(FftInit, InverseSquareRootOfEveryOrderWithinFourUlp)
+TEST_P(FftEntryPoints, InitInverseSquareRootOfEveryOrderWithinFourUlp)
 {
-    for (int32_t order = 0; order <= kLastOnePassOrder; ++order) {
-        Record r(order, SimdKernels::kFftScaleSqrt);
+    for (int32_t order = 0; order <= GetParam().lastOnePassOrder; ++order) {
+        Record r(GetParam(), order, SimdKernels::kFftScaleSqrt);
         ASSERT_EQ(r.status(), 0);
         EXPECT_LE(kerneltest::ulps(r.spec()->scale, static_cast<float>(1.0L / sqrtl(ldexpl(1.0L, order)))), 4) << order;
     }
@@ -244,13 +257,13 @@ TEST(FftInit, InverseSquareRootOfEveryOrderWithinFourUlp)
 
 // ---- transform statuses ------------------------------------------------------
 
-TEST(FftTransforms, StatusesInTheirCheckOrderLeaveDstAlone)
+TEST_P(FftEntryPoints, TransformStatusesInTheirCheckOrderLeaveDstAlone)
 {
-    FFTTEST_REQUIRE_AVX();
-    Record r(8);
+    const FftEntry& set = GetParam();
+    Record r(set, 8);
     ASSERT_EQ(r.status(), 0);
     std::vector<float> x(256, 1.0f), y(256, 5.0f);
-    for (auto fn : {Avx::fftForward, Avx::fftInverse}) {
+    for (auto fn : {set.forward, set.inverse}) {
         EXPECT_EQ(fn(nullptr, nullptr, nullptr, nullptr), -8);
         FftSpec bad = *r.spec();
         bad.id = 5;
@@ -263,24 +276,24 @@ TEST(FftTransforms, StatusesInTheirCheckOrderLeaveDstAlone)
 
 // Without a work buffer a transform allocates one for the call; when that
 // fails it returns -9 before writing anything.
-TEST(FftTransforms, FailingWorkAllocationGivesNoMemoryAndLeavesDst)
+TEST_P(FftEntryPoints, FailingWorkAllocationGivesNoMemoryAndLeavesDst)
 {
-    FFTTEST_REQUIRE_AVX();
-    for (int32_t order : {8, 12, 19}) {
-        Record r(order);
+    const FftEntry& set = GetParam();
+    for (int32_t order : {8, 12, set.lastOnePassOrder}) {
+        Record r(set, order);
         ASSERT_EQ(r.status(), 0);
         const std::vector<float> x = randomSignal(r.n(), 9);
         std::vector<float> y(static_cast<size_t>(r.n()), 5.0f);
         {
             MallocCounter refuse(true);
-            EXPECT_EQ(Avx::fftForward(x.data(), y.data(), r.spec(), nullptr), -9) << order;
-            EXPECT_EQ(Avx::fftInverse(x.data(), y.data(), r.spec(), nullptr), -9) << order;
+            EXPECT_EQ(set.forward(x.data(), y.data(), r.spec(), nullptr), -9) << order;
+            EXPECT_EQ(set.inverse(x.data(), y.data(), r.spec(), nullptr), -9) << order;
             EXPECT_EQ(refuse.calls(), 2);
         }
         EXPECT_EQ(y, std::vector<float>(static_cast<size_t>(r.n()), 5.0f)) << order;
         // With the allocation the result is the one with the caller's buffer.
         MallocCounter count(false);
-        ASSERT_EQ(Avx::fftForward(x.data(), y.data(), r.spec(), nullptr), 0);
+        ASSERT_EQ(set.forward(x.data(), y.data(), r.spec(), nullptr), 0);
         EXPECT_EQ(count.calls(), 1);
         EXPECT_TRUE(sameBits(y, r.forward(x)));
         EXPECT_EQ(count.calls(), 1); // the caller's buffer: no allocation
@@ -288,17 +301,17 @@ TEST(FftTransforms, FailingWorkAllocationGivesNoMemoryAndLeavesDst)
 }
 
 // Orders without work memory never allocate, with or without a buffer.
-TEST(FftTransforms, CodeletOrdersNeedNoWorkMemory)
+TEST_P(FftEntryPoints, CodeletOrdersNeedNoWorkMemory)
 {
-    FFTTEST_REQUIRE_AVX();
-    for (int32_t order = 0; order <= 7; ++order) {
-        Record r(order);
+    const FftEntry& set = GetParam();
+    for (int32_t order = 0; order <= set.rules().lastCodeletOrder; ++order) {
+        Record r(set, order);
         ASSERT_EQ(r.status(), 0);
         EXPECT_EQ(r.spec()->workBytes, 0);
         MallocCounter refuse(true);
         std::vector<float> x = randomSignal(r.n(), 4), y(static_cast<size_t>(r.n()));
-        EXPECT_EQ(Avx::fftForward(x.data(), y.data(), r.spec(), nullptr), 0);
-        EXPECT_EQ(Avx::fftInverse(y.data(), x.data(), r.spec(), nullptr), 0);
+        EXPECT_EQ(set.forward(x.data(), y.data(), r.spec(), nullptr), 0);
+        EXPECT_EQ(set.inverse(y.data(), x.data(), r.spec(), nullptr), 0);
         EXPECT_EQ(refuse.calls(), 0);
     }
 }
@@ -318,15 +331,16 @@ TEST(FftWorkMemory, AllocatesOnlyForPositiveSizes)
     EXPECT_EQ(count.calls(), 1);
 }
 
-TEST(FftZeroFill, StatusesAndBytes)
+TEST_P(FftEntryPoints, ZeroFillStatusesAndBytes)
 {
+    const FftEntry& set = GetParam();
     std::vector<uint8_t> b(300, 0xFF);
-    EXPECT_EQ(Avx::fftZeroFill(nullptr, 0), -8);
-    EXPECT_EQ(Avx::fftZeroFill(nullptr, 10), -8);
-    EXPECT_EQ(Avx::fftZeroFill(b.data(), 0), -6);
-    EXPECT_EQ(Avx::fftZeroFill(b.data(), -1), -6);
+    EXPECT_EQ(set.zeroFill(nullptr, 0), -8);
+    EXPECT_EQ(set.zeroFill(nullptr, 10), -8);
+    EXPECT_EQ(set.zeroFill(b.data(), 0), -6);
+    EXPECT_EQ(set.zeroFill(b.data(), -1), -6);
     EXPECT_EQ(b, std::vector<uint8_t>(300, 0xFF));
-    EXPECT_EQ(Avx::fftZeroFill(b.data() + 3, 136), 0);
+    EXPECT_EQ(set.zeroFill(b.data() + 3, 136), 0);
     for (size_t i = 0; i < b.size(); ++i)
         ASSERT_EQ(b[i], (i >= 3 && i < 139) ? 0 : 0xFF) << i;
 }
@@ -337,7 +351,7 @@ TEST(FftZeroFill, StatusesAndBytes)
 // offset modulo 32 (a few above order 14) and ending at a guard page (up to
 // canaried slack below 32 bytes); the source read-only. The results do not
 // depend on the offsets.
-void checkReportedSizes(int32_t order)
+void checkReportedSizes(const FftEntry& set, int32_t order)
 {
     const int64_t n = int64_t{1} << order;
     const long page = sysconf(_SC_PAGESIZE);
@@ -354,11 +368,11 @@ void checkReportedSizes(int32_t order)
         if (order <= 14 || offset == 0 || offset == 1 || offset == 17 || offset == 31)
             offsets.push_back(offset);
     for (size_t offset : offsets) {
-        Record r(order, SimdKernels::kFftScaleNone, offset);
+        Record r(set, order, SimdKernels::kFftScaleNone, offset);
         ASSERT_EQ(r.status(), 0) << offset;
         std::vector<float> y(static_cast<size_t>(n)), z(static_cast<size_t>(n));
-        ASSERT_EQ(Avx::fftForward(src, y.data(), r.spec(), r.work()), 0);
-        ASSERT_EQ(Avx::fftInverse(src, z.data(), r.spec(), r.work()), 0);
+        ASSERT_EQ(set.forward(src, y.data(), r.spec(), r.work()), 0);
+        ASSERT_EQ(set.inverse(src, z.data(), r.spec(), r.work()), 0);
         EXPECT_TRUE(r.canariesIntact()) << offset;
         if (offset == 0) {
             firstForward = y;
@@ -371,25 +385,19 @@ void checkReportedSizes(int32_t order)
     munmap(src, srcBytes);
 }
 
-class FftMemory : public ::testing::TestWithParam<OrderGroup> {};
+class FftMemory : public ::testing::TestWithParam<SetOrders> {};
 
 TEST_P(FftMemory, ReportedSizesSufficeAtEveryOffset)
 {
-    FFTTEST_REQUIRE_AVX();
-    for (int32_t order : GetParam().orders) {
+    FFTTEST_REQUIRE_SET(GetParam().set);
+    for (int32_t order : GetParam().group.orders) {
         SCOPED_TRACE("order " + std::to_string(order));
-        checkReportedSizes(order);
+        checkReportedSizes(GetParam().set, order);
     }
 }
 
-std::vector<int32_t> allOrders()
-{
-    std::vector<int32_t> orders;
-    for (int32_t order = 0; order <= kLastOnePassOrder; ++order)
-        orders.push_back(order);
-    return orders;
-}
-
-INSTANTIATE_TEST_SUITE_P(Orders, FftMemory, ::testing::ValuesIn(groupOrders(allOrders(), kLargestSweptOrder)), groupName);
+INSTANTIATE_TEST_SUITE_P(Orders, FftMemory, ::testing::ValuesIn(setOrders(ordersUpTo(29), kLargestSweptOrder)),
+                         setOrdersName);
+INSTANTIATE_TEST_SUITE_P(Sets, FftEntryPoints, ::testing::ValuesIn(allEntries()), entryName);
 
 } // namespace

@@ -220,7 +220,7 @@ TEST(PrepermutedKernels, SameBitsAsTheGatheringMembers)
 TEST(RealSplit, SmallestSizeOneStep)
 {
     FFTTEST_REQUIRE_AVX();
-    Record r(5);
+    Record r(avxEntry(), 5);
     std::vector<float> z(32, 0.0f);
     for (int k = 1; k < 16; ++k)
         z[static_cast<size_t>(2 * k + 1)] = 1.0f;

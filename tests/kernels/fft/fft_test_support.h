@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "kernels/fft/fft_kernels.h"
+#include "kernels/fft/fft_rules.h"
+#include "kernels/fft/fft_sse.h"
 #include "kernels/vector/kernel_memory_hooks.h"
 #include "tests/kernels/kernel_test_support.h"
 
@@ -26,12 +28,59 @@ using SimdKernels::FftSpec;
 using SimdKernels::KernelStatus;
 using Packed = std::vector<long double>;
 
-// The Avx entry points need the processor's AVX.
+// The Avx entry points need the processor's AVX, the Sse41 ones its SSE4.1.
 inline bool haveAvx() { return __builtin_cpu_supports("avx"); }
+inline bool haveSse41() { return __builtin_cpu_supports("sse4.1"); }
+inline bool haveSse2() { return true; }
 #define FFTTEST_REQUIRE_AVX()                             \
     do {                                                  \
         if (!::ffttest::haveAvx())                        \
             GTEST_SKIP() << "this processor has no AVX"; \
+    } while (0)
+
+// The entry points of one kernel set, the last order it runs so far and the
+// last order of its one-pass path (the blocked path above it).
+struct FftEntry {
+    const char* name;
+    SimdKernels::KernelSet set;
+    int32_t lastOrder;
+    int32_t lastOnePassOrder;
+    KernelStatus (*getSizes)(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*);
+    KernelStatus (*init)(FftSpec**, int32_t, int32_t, int32_t, uint8_t*, uint8_t*);
+    KernelStatus (*forward)(const float*, float*, const FftSpec*, uint8_t*);
+    KernelStatus (*inverse)(const float*, float*, const FftSpec*, uint8_t*);
+    KernelStatus (*zeroFill)(void*, int32_t);
+    bool (*supported)();
+    const SimdKernels::FftSetRules& rules() const { return SimdKernels::fftSetRules(set); }
+};
+inline void PrintTo(const FftEntry& e, std::ostream* os) { *os << e.name; }
+
+#define FFTTEST_ENTRY(NS, LAST, LAST_ONE_PASS, SUPPORTED)                                                       \
+    FftEntry {                                                                                                  \
+        #NS, SimdKernels::KernelSet::NS, LAST, LAST_ONE_PASS, SimdKernels::NS::fftGetSizes,                     \
+            SimdKernels::NS::fftInit, SimdKernels::NS::fftForward, SimdKernels::NS::fftInverse,                 \
+            SimdKernels::NS::fftZeroFill, SUPPORTED                                                             \
+    }
+
+// The blocked orders of the SSE sets (Sse41 from 19, Sse3 from 18) are not run yet.
+inline const FftEntry& avxEntry() {
+    static const FftEntry e = FFTTEST_ENTRY(Avx, 29, 19, haveAvx);
+    return e;
+}
+inline const FftEntry& sse41Entry() {
+    static const FftEntry e = FFTTEST_ENTRY(Sse41, 18, 18, haveSse41);
+    return e;
+}
+inline const FftEntry& sse3Entry() {
+    static const FftEntry e = FFTTEST_ENTRY(Sse3, 17, 17, haveSse2);
+    return e;
+}
+inline std::vector<FftEntry> allEntries() { return {avxEntry(), sse41Entry(), sse3Entry()}; }
+
+#define FFTTEST_REQUIRE_SET(entry)                                         \
+    do {                                                                   \
+        if (!(entry).supported())                                          \
+            GTEST_SKIP() << "this processor cannot run " << (entry).name; \
     } while (0)
 
 constexpr int32_t kDirectLimit = 4096;
@@ -235,13 +284,13 @@ private:
     size_t slack_ = 0;
 };
 
-// A record of the Avx set built in memory of the reported sizes.
+// A record of a set built in memory of the reported sizes.
 class Record {
 public:
-    explicit Record(int32_t order, int32_t flag = SimdKernels::kFftScaleNone, size_t offset = 0)
-        : order_(order), sizes_(querySizes(order, flag)), spec_(sizes_[0], offset), init_(sizes_[1], offset),
-          work_(sizes_[2], offset) {
-        status_ = SimdKernels::Avx::fftInit(&record_, order, flag, 1, spec_.start(), init_.data());
+    explicit Record(const FftEntry& set, int32_t order, int32_t flag = SimdKernels::kFftScaleNone, size_t offset = 0)
+        : set_(set), order_(order), sizes_(querySizes(set, order, flag)), spec_(sizes_[0], offset),
+          init_(sizes_[1], offset), work_(sizes_[2], offset) {
+        status_ = set.init(&record_, order, flag, 1, spec_.start(), init_.data());
     }
     KernelStatus status() const { return status_; }
     const FftSpec* spec() const { return record_; }
@@ -251,21 +300,22 @@ public:
     bool canariesIntact() const { return spec_.canariesIntact() && init_.canariesIntact() && work_.canariesIntact(); }
     std::vector<float> forward(const std::vector<float>& x) {
         std::vector<float> out(x.size());
-        EXPECT_EQ(SimdKernels::Avx::fftForward(x.data(), out.data(), record_, work()), 0);
+        EXPECT_EQ(set_.forward(x.data(), out.data(), record_, work()), 0);
         return out;
     }
     std::vector<float> inverse(const std::vector<float>& x) {
         std::vector<float> out(x.size());
-        EXPECT_EQ(SimdKernels::Avx::fftInverse(x.data(), out.data(), record_, work()), 0);
+        EXPECT_EQ(set_.inverse(x.data(), out.data(), record_, work()), 0);
         return out;
     }
 
 private:
-    static std::vector<int32_t> querySizes(int32_t order, int32_t flag) {
+    static std::vector<int32_t> querySizes(const FftEntry& set, int32_t order, int32_t flag) {
         int32_t s = -1, i = -1, w = -1;
-        EXPECT_EQ(SimdKernels::Avx::fftGetSizes(order, flag, 1, &s, &i, &w), 0) << "order " << order;
+        EXPECT_EQ(set.getSizes(order, flag, 1, &s, &i, &w), 0) << set.name << " order " << order;
         return {s, i, w};
     }
+    const FftEntry& set_;
     int32_t order_;
     std::vector<int32_t> sizes_;
     Block spec_, init_, work_;
@@ -333,5 +383,40 @@ inline std::vector<OrderGroup> groupOrders(const std::vector<int32_t>& orders, i
 }
 
 inline std::string groupName(const ::testing::TestParamInfo<OrderGroup>& info) { return info.param.name; }
+
+// A set with one group of its orders: the parameter of the tests that run
+// for every set.
+struct SetOrders {
+    FftEntry set;
+    OrderGroup group;
+};
+inline void PrintTo(const SetOrders& s, std::ostream* os) { *os << s.set.name << "_" << s.group.name; }
+
+// For every set, the groups of its orders among `orders` up to `largest`
+// (and up to the last order the set runs).
+inline std::vector<SetOrders> setOrders(const std::vector<int32_t>& orders, int32_t largest = 19) {
+    std::vector<SetOrders> out;
+    for (const FftEntry& set : allEntries()) {
+        std::vector<int32_t> own;
+        for (int32_t order : orders)
+            if (order <= set.lastOrder)
+                own.push_back(order);
+        for (const OrderGroup& g : groupOrders(own, largest))
+            out.push_back({set, g});
+    }
+    return out;
+}
+// Every order a set runs.
+inline std::vector<int32_t> ordersUpTo(int32_t last) {
+    std::vector<int32_t> v;
+    for (int32_t order = 0; order <= last; ++order)
+        v.push_back(order);
+    return v;
+}
+
+inline std::string setOrdersName(const ::testing::TestParamInfo<SetOrders>& info) {
+    return std::string(info.param.set.name) + "_" + info.param.group.name;
+}
+inline std::string entryName(const ::testing::TestParamInfo<FftEntry>& info) { return info.param.name; }
 
 } // namespace ffttest

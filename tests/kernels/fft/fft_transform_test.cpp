@@ -1,13 +1,16 @@
-// The Avx real FFT end to end, every order it runs: against a long-double
-// direct DFT (the double-precision library transform above 4096 points),
-// round trips, the scaling flags, the small orders' formulas, and the
-// same bits whatever the placement of source, destination and work.
+// The real FFT of every set end to end, every order it runs: against a
+// long-double direct DFT (the double-precision library transform above 4096
+// points), round trips, the scaling flags, the small orders' formulas, the
+// same bits whatever the placement of source, destination and work, and the
+// sets against one another.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/kernels/fft/fft_test_support.h"
@@ -15,28 +18,18 @@
 namespace {
 
 using namespace ffttest;
-namespace Avx = SimdKernels::Avx;
 using kerneltest::bits;
 using kerneltest::fromBits;
 
-constexpr int32_t kLastOnePassOrder = 19;
-
-std::vector<int32_t> avxOrders()
-{
-    std::vector<int32_t> v;
-    for (int32_t order = 0; order <= kLastOnePassOrder; ++order)
-        v.push_back(order);
-    return v;
-}
-
-class FftAccuracy : public ::testing::TestWithParam<OrderGroup> {};
+class FftAccuracy : public ::testing::TestWithParam<SetOrders> {};
 
 TEST_P(FftAccuracy, ForwardInverseAndRoundTripWithinTheBound)
 {
-    FFTTEST_REQUIRE_AVX();
-    for (int32_t order : GetParam().orders) {
+    const FftEntry& set = GetParam().set;
+    FFTTEST_REQUIRE_SET(set);
+    for (int32_t order : GetParam().group.orders) {
         SCOPED_TRACE("order " + std::to_string(order));
-        Record r(order);
+        Record r(set, order);
         ASSERT_EQ(r.status(), 0);
         const long double n = (long double)r.n();
         // Above the swept orders (sanitizer builds) the random signal only.
@@ -56,7 +49,7 @@ TEST_P(FftAccuracy, ForwardInverseAndRoundTripWithinTheBound)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, FftAccuracy, ::testing::ValuesIn(groupOrders(avxOrders())), groupName);
+INSTANTIATE_TEST_SUITE_P(Orders, FftAccuracy, ::testing::ValuesIn(setOrders(ordersUpTo(29))), setOrdersName);
 
 struct FlagCase {
     int32_t flag;
@@ -64,17 +57,18 @@ struct FlagCase {
     const char* name;
 };
 
-class FftScaling : public ::testing::TestWithParam<FlagCase> {};
+class FftScaling : public ::testing::TestWithParam<std::tuple<FftEntry, FlagCase>> {};
 
 // Flag 1 divides the forward result by N, 2 the inverse, 4 both by sqrt N;
 // with any of them a round trip returns the input.
 TEST_P(FftScaling, ScaledDirectionsAndRoundTrip)
 {
-    FFTTEST_REQUIRE_AVX();
-    const FlagCase c = GetParam();
-    for (int32_t order : {0, 1, 3, 4, 5, 7, 8, 11, 12, 13, 19}) {
+    const FftEntry& set = std::get<0>(GetParam());
+    FFTTEST_REQUIRE_SET(set);
+    const FlagCase c = std::get<1>(GetParam());
+    for (int32_t order : {0, 1, 3, 4, 5, 6, 7, 8, 11, 12, 13, 17, set.lastOnePassOrder}) {
         SCOPED_TRACE("order " + std::to_string(order));
-        Record r(order, c.flag);
+        Record r(set, order, c.flag);
         ASSERT_EQ(r.status(), 0);
         const std::vector<float> x = makeSignal(Signal::Random, r.n());
         const std::vector<float> spectrum = r.forward(x);
@@ -92,16 +86,23 @@ TEST_P(FftScaling, ScaledDirectionsAndRoundTrip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, FftScaling,
-                         ::testing::Values(FlagCase{1, -1.0L, "forward"}, FlagCase{2, 0.0L, "inverse"},
-                                           FlagCase{4, -0.5L, "both"}),
-                         [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::ValuesIn(allEntries()),
+                                            ::testing::Values(FlagCase{1, -1.0L, "forward"}, FlagCase{2, 0.0L, "inverse"},
+                                                              FlagCase{4, -0.5L, "both"})),
+                         [](const ::testing::TestParamInfo<std::tuple<FftEntry, FlagCase>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 // ---- small orders and worked values ------------------------------------------
 
-TEST(FftSmallOrders, OrderZeroKeepsTheBitPattern)
+class FftSet : public ::testing::TestWithParam<FftEntry> {
+protected:
+    void SetUp() override { FFTTEST_REQUIRE_SET(GetParam()); }
+};
+
+TEST_P(FftSet, OrderZeroKeepsTheBitPattern)
 {
-    FFTTEST_REQUIRE_AVX();
-    Record r(0);
+    Record r(GetParam(), 0);
     for (uint32_t pattern : {0x7FC01234u, 0xFFA00001u, 0x80000000u, 0x3F800000u, 0x00000001u}) {
         std::vector<float> x{fromBits(pattern)};
         EXPECT_EQ(bits(r.forward(x)[0]), pattern);
@@ -109,10 +110,9 @@ TEST(FftSmallOrders, OrderZeroKeepsTheBitPattern)
     }
 }
 
-TEST(FftSmallOrders, OrdersOneAndTwoByTheirFormulas)
+TEST_P(FftSet, OrdersOneAndTwoByTheirFormulas)
 {
-    FFTTEST_REQUIRE_AVX();
-    Record one(1), two(2);
+    Record one(GetParam(), 1), two(GetParam(), 2);
     EXPECT_EQ(one.forward({3.0f, 5.0f}), (std::vector<float>{8.0f, -2.0f}));
     EXPECT_EQ(one.inverse({3.0f, 5.0f}), (std::vector<float>{8.0f, -2.0f}));
     const float x0 = 1.0f, x1 = 2.0f, x2 = 4.0f, x3 = 8.0f;
@@ -120,10 +120,9 @@ TEST(FftSmallOrders, OrdersOneAndTwoByTheirFormulas)
               (std::vector<float>{x0 + x1 + x2 + x3, x0 - x1 + x2 - x3, x0 - x2, x3 - x1}));
 }
 
-TEST(FftWorkedValues, OrderTwelveImpulseAtSampleOneIsAUnitPhasor)
+TEST_P(FftSet, OrderTwelveImpulseAtSampleOneIsAUnitPhasor)
 {
-    FFTTEST_REQUIRE_AVX();
-    Record r(12);
+    Record r(GetParam(), 12);
     std::vector<float> x(4096, 0.0f);
     x[1] = 1.0f;
     const std::vector<float> a = r.forward(x);
@@ -137,7 +136,7 @@ TEST(FftWorkedValues, OrderTwelveImpulseAtSampleOneIsAUnitPhasor)
     const std::vector<float> back = r.inverse(a);
     for (int t = 0; t < 4096; ++t)
         ASSERT_NEAR(back[static_cast<size_t>(t)], 4096.0 * x[static_cast<size_t>(t)], 1e-3) << t;
-    Record scaled(12, SimdKernels::kFftScaleInverse);
+    Record scaled(GetParam(), 12, SimdKernels::kFftScaleInverse);
     const std::vector<float> same = scaled.inverse(scaled.forward(x));
     for (int t = 0; t < 4096; ++t)
         ASSERT_NEAR(same[static_cast<size_t>(t)], x[static_cast<size_t>(t)], 1e-6) << t;
@@ -145,11 +144,10 @@ TEST(FftWorkedValues, OrderTwelveImpulseAtSampleOneIsAUnitPhasor)
 
 // The forward split of an impulse at 0 (Z_k = 1) leaves (1, 0) in every bin;
 // an impulse at 1 (Z_k = i) gives (cos, -sin) of 2 pi k / N.
-TEST(FftWorkedValues, ImpulsesThroughTheSplit)
+TEST_P(FftSet, ImpulsesThroughTheSplit)
 {
-    FFTTEST_REQUIRE_AVX();
-    for (int32_t order : {5, 6, 8, 12, 18, 19}) {
-        Record r(order);
+    for (int32_t order : {5, 6, 7, 8, 12, 17, GetParam().lastOnePassOrder}) {
+        Record r(GetParam(), order);
         const int64_t n = r.n();
         std::vector<float> x(static_cast<size_t>(n), 0.0f);
         x[0] = 1.0f;
@@ -183,17 +181,18 @@ private:
     float* p_;
 };
 
-class FftPlacement : public ::testing::TestWithParam<OrderGroup> {};
+class FftPlacement : public ::testing::TestWithParam<SetOrders> {};
 
 // In place, src and dst at every float offset in 32 bytes, work at every
 // byte offset (a few above order 14) and allocated for the call: the same
 // bits.
 TEST_P(FftPlacement, SameBitsWhereverTheArraysAre)
 {
-    FFTTEST_REQUIRE_AVX();
-    for (int32_t order : GetParam().orders) {
+    const FftEntry& set = GetParam().set;
+    FFTTEST_REQUIRE_SET(set);
+    for (int32_t order : GetParam().group.orders) {
         SCOPED_TRACE("order " + std::to_string(order));
-        Record r(order);
+        Record r(set, order);
         ASSERT_EQ(r.status(), 0);
         const int64_t n = r.n();
         const std::vector<float> x = makeSignal(Signal::Random, n, 5);
@@ -204,38 +203,88 @@ TEST_P(FftPlacement, SameBitsWhereverTheArraysAre)
             for (int64_t d = 0; d < 8; ++d) {
                 Aligned src(n, so), dst(n, d);
                 std::memcpy(src.data(), x.data(), bytes);
-                ASSERT_EQ(Avx::fftForward(src.data(), dst.data(), r.spec(), r.work()), 0);
+                ASSERT_EQ(set.forward(src.data(), dst.data(), r.spec(), r.work()), 0);
                 ASSERT_EQ(std::memcmp(dst.data(), spectrum.data(), bytes), 0) << "forward, offsets " << so << ", " << d;
                 std::memcpy(src.data(), spectrum.data(), bytes);
-                ASSERT_EQ(Avx::fftInverse(src.data(), dst.data(), r.spec(), r.work()), 0);
+                ASSERT_EQ(set.inverse(src.data(), dst.data(), r.spec(), r.work()), 0);
                 ASSERT_EQ(std::memcmp(dst.data(), samples.data(), bytes), 0) << "inverse, offsets " << so << ", " << d;
                 ASSERT_EQ(std::memcmp(src.data(), spectrum.data(), bytes), 0) << "inverse changed its source";
             }
             Aligned both(n, so);
             std::memcpy(both.data(), x.data(), bytes);
-            ASSERT_EQ(Avx::fftForward(both.data(), both.data(), r.spec(), r.work()), 0);
+            ASSERT_EQ(set.forward(both.data(), both.data(), r.spec(), r.work()), 0);
             ASSERT_EQ(std::memcmp(both.data(), spectrum.data(), bytes), 0) << "forward in place, offset " << so;
-            ASSERT_EQ(Avx::fftInverse(both.data(), both.data(), r.spec(), r.work()), 0);
+            ASSERT_EQ(set.inverse(both.data(), both.data(), r.spec(), r.work()), 0);
             ASSERT_EQ(std::memcmp(both.data(), samples.data(), bytes), 0) << "inverse in place, offset " << so;
         }
         std::vector<float> y(static_cast<size_t>(n));
         for (size_t offset = 1; offset < 32; offset += order <= 14 ? 1 : 10) {
             Block work(r.workBytes(), offset);
-            ASSERT_EQ(Avx::fftForward(x.data(), y.data(), r.spec(), work.data()), 0);
+            ASSERT_EQ(set.forward(x.data(), y.data(), r.spec(), work.data()), 0);
             ASSERT_TRUE(sameBits(y, spectrum)) << "work offset " << offset;
-            ASSERT_EQ(Avx::fftInverse(spectrum.data(), y.data(), r.spec(), work.data()), 0);
+            ASSERT_EQ(set.inverse(spectrum.data(), y.data(), r.spec(), work.data()), 0);
             ASSERT_TRUE(sameBits(y, samples)) << "work offset " << offset;
             ASSERT_TRUE(work.canariesIntact()) << "work offset " << offset;
         }
-        ASSERT_EQ(Avx::fftForward(x.data(), y.data(), r.spec(), nullptr), 0);
+        ASSERT_EQ(set.forward(x.data(), y.data(), r.spec(), nullptr), 0);
         EXPECT_TRUE(sameBits(y, spectrum));
-        ASSERT_EQ(Avx::fftInverse(spectrum.data(), y.data(), r.spec(), nullptr), 0);
+        ASSERT_EQ(set.inverse(spectrum.data(), y.data(), r.spec(), nullptr), 0);
         EXPECT_TRUE(sameBits(y, samples));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, FftPlacement,
-                         ::testing::ValuesIn(groupOrders({0, 2, 4, 5, 7, 8, 11, 12, 13, 14, 19}, kLargestSweptOrder)),
-                         groupName);
+                         ::testing::ValuesIn(setOrders({0, 2, 4, 5, 6, 7, 8, 11, 12, 13, 14, 17, 18, 19}, kLargestSweptOrder)),
+                         setOrdersName);
+
+INSTANTIATE_TEST_SUITE_P(Sets, FftSet, ::testing::ValuesIn(allEntries()), entryName);
+
+// ---- the sets against one another --------------------------------------------
+
+// Sse41 and Sse3 run the same codelets, kernel engine, formulas and split
+// arithmetic, so they agree bit for bit wherever their one-pass plans agree:
+// every codelet order, and the one-pass orders whose twiddle tables are byte
+// for byte the same (derived here: 7, 12, 15 and 17).
+TEST(FftAcrossSets, Sse41AndSse3AgreeBitForBitWhereTheirPlansAgree)
+{
+    FFTTEST_REQUIRE_SET(sse41Entry());
+    std::vector<int32_t> agreeing;
+    for (int32_t order = 0; order <= sse3Entry().lastOnePassOrder; ++order) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        Record a(sse41Entry(), order), b(sse3Entry(), order);
+        ASSERT_EQ(a.status(), 0);
+        ASSERT_EQ(b.status(), 0);
+        if (order > sse3Entry().rules().lastCodeletOrder) {
+            const size_t bytes = size_t{8} * size_t(a.n() / 2) - 32;
+            if (std::memcmp(a.spec()->twiddles, b.spec()->twiddles, bytes) != 0)
+                continue;
+        }
+        agreeing.push_back(order);
+        const std::vector<float> x = makeSignal(Signal::Random, a.n(), 11);
+        const std::vector<float> spectrum = a.forward(x);
+        EXPECT_TRUE(sameBits(spectrum, b.forward(x)));
+        EXPECT_TRUE(sameBits(a.inverse(spectrum), b.inverse(spectrum)));
+    }
+    EXPECT_EQ(agreeing, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 12, 15, 17}));
+}
+
+// Every order the SSE sets run gives the Avx spectrum and samples up to
+// rounding.
+TEST(FftAcrossSets, SseSetsGiveTheAvxResultsToRounding)
+{
+    FFTTEST_REQUIRE_AVX();
+    FFTTEST_REQUIRE_SET(sse41Entry());
+    for (const FftEntry& set : {sse41Entry(), sse3Entry()}) {
+        for (int32_t order = 0; order <= std::min(set.lastOrder, kLargestSweptOrder); ++order) {
+            SCOPED_TRACE(std::string(set.name) + " order " + std::to_string(order));
+            Record a(avxEntry(), order), b(set, order);
+            const std::vector<float> x = makeSignal(Signal::Random, a.n(), 12);
+            const std::vector<float> avx = a.forward(x);
+            EXPECT_TRUE(closeTo(b.forward(x), Packed(avx.begin(), avx.end()), 1.0L, 2.0L));
+            const std::vector<float> back = a.inverse(avx);
+            EXPECT_TRUE(closeTo(b.inverse(avx), Packed(back.begin(), back.end()), 1.0L, 2.0L));
+        }
+    }
+}
 
 } // namespace

@@ -1,0 +1,288 @@
+// One-pass radix kernels of the SSE sets: every size of each member against
+// a long-double direct DFT (to 4096 points) or the double library transform;
+// results independent of alignment, buffers and first-pass walk, bit for
+// bit; the bit-reversed members against the gathering ones; the quad layout;
+// Sse41 and Sse3 alike wherever their plans agree; tables read to their end
+// and no further, work untouched when the destination can serve.
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include "tests/kernels/fft/fft_sse_test_support.h"
+
+namespace ffttest {
+namespace {
+
+// Input x of 2^m points, and its spectra computed once when first asked for.
+struct Case {
+    std::vector<float> x;
+    std::unique_ptr<Spectrum> spectrum[2];
+    const Spectrum& reference(bool inverse) {
+        if (!spectrum[inverse]) spectrum[inverse] = std::make_unique<Spectrum>(referenceDft(x.data(), x.size() / 2, inverse));
+        return *spectrum[inverse];
+    }
+};
+Case& caseOf(int32_t m) {
+    static std::map<int32_t, Case> cases;
+    auto it = cases.find(m);
+    if (it == cases.end()) {
+        Case c;
+        c.x = randomFloats(size_t{2} << m, static_cast<uint32_t>(m));
+        it = cases.emplace(m, std::move(c)).first;
+    }
+    return it->second;
+}
+
+// Sizes where the paths change: the smallest plans, the wide first pass
+// from 1024 points, the engine's 2048 (beyond, only passes are added).
+const int32_t kPathSizes[] = {6, 7, 9, 10, 11};
+
+// x with the value of index bitrev_m(j) at position j.
+std::vector<float> bitReversed(const std::vector<float>& x, int32_t m) {
+    std::vector<float> out(x.size());
+    for (size_t j = 0; j < x.size() / 2; ++j) {
+        const size_t r = reverseBits(j, m);
+        out[2 * j] = x[2 * r];
+        out[2 * j + 1] = x[2 * r + 1];
+    }
+    return out;
+}
+
+// The members' result on x with aligned distinct buffers and no work.
+std::vector<float> naturalResult(const SseFft& set, const RadixTables& t, const std::vector<float>& x, bool inverse) {
+    const size_t n = x.size() / 2;
+    Floats src(2 * n), dst(2 * n);
+    std::memcpy(src.data(), x.data(), x.size() * 4);
+    (inverse ? set.radixInverse : set.radixForward)(src.data(), dst.data(), static_cast<int64_t>(n),
+                                                    t.twiddles.data(), t.bitReverse.data(), nullptr);
+    return std::vector<float>(dst.data(), dst.data() + 2 * n);
+}
+
+std::vector<float> bitReversedResult(const SseFft& set, const RadixTables& t, const std::vector<float>& x,
+                                     int32_t m, bool inverse, int32_t outInterleaved) {
+    const size_t n = x.size() / 2;
+    Floats data(2 * n);
+    const std::vector<float> xr = bitReversed(x, m);
+    std::memcpy(data.data(), xr.data(), xr.size() * 4);
+    (inverse ? set.inverseBitReversed : set.forwardBitReversed)(data.data(), static_cast<int64_t>(n),
+                                                                t.twiddles.data(), nullptr, outInterleaved);
+    return std::vector<float>(data.data(), data.data() + 2 * n);
+}
+
+void expectClose(const std::vector<float>& y, const Spectrum& ref, int32_t m, const char* what) {
+    const ErrorNorm e = errorNorm(y.data(), ref, static_cast<size_t>(m));
+    EXPECT_LE(e.error, e.bound) << what << " n=" << (size_t{1} << m);
+}
+
+class Radix : public ::testing::TestWithParam<SseFft> {
+protected:
+    void SetUp() override { FFTTEST_REQUIRE(GetParam()); }
+};
+
+TEST_P(Radix, GatheringMembersMatchTheReferenceAtEverySize) {
+    const SseFft& set = GetParam();
+    for (int32_t m = 6; m < set.maxNaturalOrder; ++m) {
+        const RadixTables t(set, m);
+        Case& c = caseOf(m);
+        expectClose(naturalResult(set, t, c.x, false), c.reference(false), m, "forward");
+        expectClose(naturalResult(set, t, c.x, true), c.reference(true), m, "inverse");
+    }
+}
+
+TEST_P(Radix, BitReversedMembersMatchTheReferenceAtEverySize) {
+    const SseFft& set = GetParam();
+    for (int32_t m = 6; m < set.maxBitReversedOrder; ++m) {
+        const RadixTables t(set, m);
+        Case& c = caseOf(m);
+        expectClose(bitReversedResult(set, t, c.x, m, false, 1), c.reference(false), m, "forward");
+        expectClose(bitReversedResult(set, t, c.x, m, true, 1), c.reference(true), m, "inverse");
+    }
+}
+
+// Exact cases: an impulse at 0 gives ones, a constant gives n at 0 and zeros;
+// inverse after forward gives n x within the bound.
+TEST_P(Radix, ImpulseConstantAndRoundTrip) {
+    const SseFft& set = GetParam();
+    for (int32_t m = 6; m < set.maxNaturalOrder; ++m) {
+        const size_t n = size_t{1} << m;
+        const RadixTables t(set, m);
+        for (bool inverse : {false, true}) {
+            std::vector<float> impulse(2 * n, 0.0f), ones(2 * n, 0.0f);
+            impulse[0] = 1.0f;
+            for (size_t j = 0; j < n; ++j) ones[2 * j] = 1.0f;
+            const std::vector<float> a = naturalResult(set, t, impulse, inverse);
+            const std::vector<float> b = naturalResult(set, t, ones, inverse);
+            for (size_t k = 0; k < n; ++k) {
+                ASSERT_EQ(a[2 * k], 1.0f) << "n=" << n << " k=" << k;
+                ASSERT_EQ(a[2 * k + 1], 0.0f) << "n=" << n << " k=" << k;
+                ASSERT_EQ(b[2 * k], k == 0 ? static_cast<float>(n) : 0.0f) << "n=" << n << " k=" << k;
+                ASSERT_EQ(b[2 * k + 1], 0.0f) << "n=" << n << " k=" << k;
+            }
+        }
+        const Case& c = caseOf(m);
+        const std::vector<float> back = naturalResult(set, t, naturalResult(set, t, c.x, false), true);
+        Spectrum scaled(n);
+        for (size_t j = 0; j < n; ++j) scaled[j] = {double(n) * c.x[2 * j], double(n) * c.x[2 * j + 1]};
+        expectClose(back, scaled, m, "round trip");
+    }
+}
+
+// src, dst and data 0, 4, 8 and 12 bytes off 16, in place and out of place,
+// aligned and unaligned first-pass loads: one result. Work is passed only
+// where the members may need it.
+TEST_P(Radix, ResultsDoNotDependOnAlignmentOrBuffers) {
+    const SseFft& set = GetParam();
+    const size_t offsets[] = {0, 4, 8, 12};
+    for (int32_t m : kPathSizes) {
+        const size_t n = size_t{1} << m;
+        const RadixTables t(set, m);
+        const Case& c = caseOf(m);
+        Floats work(2 * n);
+        OffsetArray src(2 * n), dst(2 * n);
+        for (bool inverse : {false, true}) {
+            SCOPED_TRACE(std::string(inverse ? "inverse" : "forward") + " n=" + std::to_string(n));
+            if (m < set.maxNaturalOrder) {
+                const std::vector<float> ref = naturalResult(set, t, c.x, inverse);
+                auto run = inverse ? set.radixInverse : set.radixForward;
+                for (size_t so : offsets) {
+                    for (size_t dof : offsets) {
+                        const float* in = src.place(so, c.x);
+                        run(in, dst.place(dof, c.x), static_cast<int64_t>(n), t.twiddles.data(), t.bitReverse.data(),
+                            dof == 0 ? nullptr : work.data());
+                        ASSERT_EQ(firstDifference(dst.read().data(), ref.data(), 2 * n), 2 * n) << "src " << so << " dst " << dof;
+                        ASSERT_TRUE(sameBits(src.read().data(), c.x.data(), 2 * n)) << "src written";
+                        ASSERT_TRUE(src.canariesIntact() && dst.canariesIntact());
+                    }
+                    float* both = dst.place(so, c.x);
+                    run(both, both, static_cast<int64_t>(n), t.twiddles.data(), t.bitReverse.data(), work.data());
+                    ASSERT_EQ(firstDifference(dst.read().data(), ref.data(), 2 * n), 2 * n) << "in place at " << so;
+                    ASSERT_TRUE(dst.canariesIntact());
+                }
+            }
+            const std::vector<float> xr = bitReversed(c.x, m);
+            for (int32_t interleaved : {1, 0}) {
+                const std::vector<float> ref = bitReversedResult(set, t, c.x, m, inverse, interleaved);
+                for (size_t off : offsets) {
+                    (inverse ? set.inverseBitReversed : set.forwardBitReversed)(
+                        dst.place(off, xr), static_cast<int64_t>(n), t.twiddles.data(), off == 0 ? nullptr : work.data(),
+                        interleaved);
+                    ASSERT_EQ(firstDifference(dst.read().data(), ref.data(), 2 * n), 2 * n)
+                        << "bit-reversed at " << off << " interleaved " << interleaved;
+                    ASSERT_TRUE(dst.canariesIntact());
+                }
+            }
+        }
+    }
+}
+
+// Bit-reversed input with interleaved output gives the gathering member's
+// bits; any other outInterleaved the same values in quads (four real parts,
+// then four imaginary parts).
+TEST_P(Radix, BitReversedMembersGiveTheGatheringResultAndQuads) {
+    const SseFft& set = GetParam();
+    for (int32_t m = 6; m < set.maxNaturalOrder; ++m) {
+        const size_t n = size_t{1} << m;
+        const RadixTables t(set, m);
+        const Case& c = caseOf(m);
+        for (bool inverse : {false, true}) {
+            SCOPED_TRACE(std::string(inverse ? "inverse" : "forward") + " n=" + std::to_string(n));
+            const std::vector<float> natural = naturalResult(set, t, c.x, inverse);
+            const std::vector<float> interleaved = bitReversedResult(set, t, c.x, m, inverse, 1);
+            ASSERT_EQ(firstDifference(interleaved.data(), natural.data(), 2 * n), 2 * n);
+            for (int32_t layout : {0, 2, -1}) {
+                if (m > 11 && layout != 0) continue;
+                const std::vector<float> quads = bitReversedResult(set, t, c.x, m, inverse, layout);
+                for (size_t q = 0; q < n / 4; ++q) {
+                    for (size_t l = 0; l < 4; ++l) {
+                        ASSERT_EQ(bits(quads[8 * q + l]), bits(natural[2 * (4 * q + l)])) << "quad " << q;
+                        ASSERT_EQ(bits(quads[8 * q + 4 + l]), bits(natural[2 * (4 * q + l) + 1])) << "quad " << q;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Read-only pages of floats ending at an inaccessible page.
+class ReadOnlyAtGuard {
+public:
+    explicit ReadOnlyAtGuard(const std::vector<float>& v) : region_(v.size() * 4) {
+        p_ = reinterpret_cast<float*>(region_.endingAtGuard(v.size() * 4));
+        std::memcpy(p_, v.data(), v.size() * 4);
+        mprotect(region_.base(), region_.size(), PROT_READ);
+    }
+    ~ReadOnlyAtGuard() { mprotect(region_.base(), region_.size(), PROT_READ | PROT_WRITE); }
+    const float* data() const { return p_; }
+
+private:
+    GuardedRegion region_;
+    float* p_;
+};
+
+// The twiddle table of 8n - 32 bytes and the bit-reversal table of n/4 + 1
+// entries end at a guard page, src is read-only, work is null: the results
+// are those of ordinary buffers (a read past either table would fault).
+TEST_P(Radix, TablesAreReadToTheirEndAndNoFurther) {
+    const SseFft& set = GetParam();
+    for (int32_t m = 6; m < set.maxBitReversedOrder; ++m) {
+        const size_t n = size_t{1} << m;
+        const RadixTables t(set, m);
+        const Case& c = caseOf(m);
+        GuardedRegion twRegion(8 * n), brRegion(t.bitReverse.size() * 4);
+        float* tw = reinterpret_cast<float*>(twRegion.endingAtGuard(8 * n - 32));
+        std::memcpy(tw, t.twiddles.data(), 8 * n - 32);
+        int32_t* br = reinterpret_cast<int32_t*>(brRegion.endingAtGuard(t.bitReverse.size() * 4));
+        std::memcpy(br, t.bitReverse.data(), t.bitReverse.size() * 4);
+        const ReadOnlyAtGuard src(c.x);
+        for (bool inverse : {false, true}) {
+            SCOPED_TRACE(std::string(inverse ? "inverse" : "forward") + " n=" + std::to_string(n));
+            if (m < set.maxNaturalOrder) {
+                Floats dst(2 * n);
+                (inverse ? set.radixInverse : set.radixForward)(src.data(), dst.data(), static_cast<int64_t>(n), tw,
+                                                                br, nullptr);
+                const std::vector<float> ref = naturalResult(set, t, c.x, inverse);
+                ASSERT_TRUE(sameBits(dst.data(), ref.data(), 2 * n));
+            }
+            const std::vector<float> ref = bitReversedResult(set, t, c.x, m, inverse, 1);
+            const std::vector<float> xr = bitReversed(c.x, m);
+            Floats data(2 * n);
+            std::memcpy(data.data(), xr.data(), 8 * n);
+            (inverse ? set.inverseBitReversed : set.forwardBitReversed)(data.data(), static_cast<int64_t>(n), tw,
+                                                                        nullptr, 1);
+            ASSERT_TRUE(sameBits(data.data(), ref.data(), 2 * n));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, Radix, ::testing::ValuesIn(sseSets()),
+                         [](const ::testing::TestParamInfo<SseFft>& i) { return std::string(i.param.name); });
+
+// Where the two sets build byte-identical twiddle tables their plans agree,
+// and then the kernels agree bit for bit. Derived over every order both
+// serve; the plans meet at orders 7, 12, 15 and 17.
+TEST(RadixAcrossSets, Sse41AndSse3AgreeWhereTheirPlansAgree) {
+    FFTTEST_REQUIRE(sse41());
+    std::vector<int32_t> agreeing;
+    for (int32_t order = 7; order <= sse3().maxBitReversedOrder; ++order) {
+        const int32_t m = order - 1;
+        const size_t n = size_t{1} << m;
+        const RadixTables a(sse41(), m), b(sse3(), m);
+        if (!sameBits(a.twiddles.data(), b.twiddles.data(), 2 * n - 8)) {
+            continue;
+        }
+        agreeing.push_back(order);
+        const Case& c = caseOf(m);
+        for (bool inverse : {false, true}) {
+            SCOPED_TRACE(std::string(inverse ? "inverse" : "forward") + " order " + std::to_string(order));
+            const std::vector<float> y41 = naturalResult(sse41(), a, c.x, inverse);
+            const std::vector<float> y3 = order <= sse3().maxNaturalOrder
+                                              ? naturalResult(sse3(), b, c.x, inverse)
+                                              : bitReversedResult(sse3(), b, c.x, m, inverse, 1);
+            ASSERT_EQ(firstDifference(y41.data(), y3.data(), 2 * n), 2 * n);
+        }
+    }
+    EXPECT_EQ(agreeing, (std::vector<int32_t>{7, 12, 15, 17}));
+}
+
+} // namespace
+} // namespace ffttest
