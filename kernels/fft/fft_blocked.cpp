@@ -9,6 +9,7 @@
 #include "kernels/fft/fft_blocked.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_rules.h"
+#include "kernels/fft/fft_sse.h"
 #include "kernels/kernel_sets.h"
 
 namespace SimdKernels {
@@ -16,25 +17,51 @@ namespace KERNEL_SET {
 
 namespace {
 
-template <KernelSet>
-struct BlockedTraits;
+#if defined(__AVX__)
 
-template <>
-struct BlockedTraits<KernelSet::Avx> {
+struct Traits {
     // The prepermuted one-pass kernel, its result in the planar layout.
     template <bool kInverse>
     static void inner(float* block, int64_t values, const float* twiddles, float* work) {
         if (kInverse) {
-            Avx::fftRadixInversePrepermuted(block, values, twiddles, work, 0);
+            fftRadixInversePrepermuted(block, values, twiddles, work, 0);
         } else {
-            Avx::fftRadixForwardPrepermuted(block, values, twiddles, work, 0);
+            fftRadixForwardPrepermuted(block, values, twiddles, work, 0);
         }
     }
     // Every blocked half-order of the set permutes tile by tile.
     static void permuteBelowTileThreshold(const float*, float*, int32_t, const int32_t*) {}
 };
 
-using Traits = BlockedTraits<KernelSet::KERNEL_SET>;
+#else
+
+struct Traits {
+    // The one-pass kernel on bit-reversed data, its result in quads.
+    template <bool kInverse>
+    static void inner(float* block, int64_t values, const float* twiddles, float* work) {
+        if (kInverse) {
+            fftRadixInverseBitReversed(block, values, twiddles, work, 0);
+        } else {
+            fftRadixForwardBitReversed(block, values, twiddles, work, 0);
+        }
+    }
+    // Below the tile threshold the plain bit reversal; out of place Sse3
+    // copies the array first from half-order 18 and permutes it in place.
+    static void permuteBelowTileThreshold(const float* src, float* dst, int32_t n, const int32_t* table) {
+        constexpr int32_t kCopyFirstFrom = KernelSet::KERNEL_SET == KernelSet::Sse3 ? 18 : 32;
+        const int64_t values = int64_t{1} << n;
+        if (src != dst && n < kCopyFirstFrom) {
+            fftBitReverseCopy(src, dst, values, table);
+            return;
+        }
+        if (src != dst) {
+            fftCheckedCopy(src, dst, static_cast<int32_t>(8 * values));
+        }
+        fftBitReverseInPlace(dst, values, table);
+    }
+};
+
+#endif
 
 const FftSetRules& rules() { return fftSetRules(KernelSet::KERNEL_SET); }
 
