@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -481,8 +481,9 @@ struct ClosedForm {
 
 // ||got - scale want|| within `slack` times the bound of closeTo, without a
 // long-double copy of the array.
-::testing::AssertionResult closeToStreamed(const float* got, int64_t count, const std::function<double(int64_t)>& want,
-                                           double scale, double slack) {
+template <class Want>
+::testing::AssertionResult closeToStreamed(const float* got, int64_t count, const Want& want, double scale,
+                                           double slack) {
     double err = 0.0, ref = 0.0;
     for (int64_t i = 0; i < count; ++i) {
         const double w = scale * want(i);
@@ -508,37 +509,32 @@ void checkClosedForm(const FftEntry& set, int32_t order, int32_t flag, bool inPl
     const int64_t need = arrays + int64_t{specBytes} + initBytes + workBytes + (int64_t{256} << 20);
     if (!memoryAvailable(need))
         GTEST_SKIP() << "needs " << (need >> 20) << " MiB of free memory";
-    std::vector<float> a(static_cast<size_t>(n));
-    {
-        std::vector<uint8_t> spec(static_cast<size_t>(specBytes)), work(static_cast<size_t>(workBytes));
-        std::vector<uint8_t> init(static_cast<size_t>(initBytes));
-        FftSpec* record = nullptr;
-        ASSERT_EQ(set.init(&record, order, flag, 1, spec.data(), init.data()), 0);
-        const Roots roots(order);
-        const ClosedForm f{n, n / 8 + 12345, 0.75, 0.5};
-        for (int64_t t = 0; t < n; ++t)
-            a[size_t(t)] = float(f.sample(roots, t));
-        const FlagScale sc = scalesOf(flag);
-        std::vector<float> b;
-        float* out = a.data();
-        if (!inPlace) {
-            b.assign(static_cast<size_t>(n), 0.0f);
-            out = b.data();
-        }
-        ASSERT_EQ(set.forward(a.data(), out, record, work.data()), 0);
-        EXPECT_TRUE(closeToStreamed(out, n, [&](int64_t i) { return f.bin(size_t(i)); },
-                                    double(powl((long double)n, sc.forward)), 1.0))
-            << "forward";
-        if (!inPlace) {
-            const Roots& r = roots;
-            EXPECT_TRUE(closeToStreamed(a.data(), n, [&](int64_t t) { return double(float(f.sample(r, t))); }, 1.0, 0.0))
-                << "src changed";
-        }
-        ASSERT_EQ(set.inverse(out, out, record, work.data()), 0);
-        EXPECT_TRUE(closeToStreamed(out, n, [&](int64_t t) { return f.sample(roots, t); },
-                                    double(powl((long double)n, 1.0L + sc.forward + sc.inverse)), 2.0))
-            << "round trip";
+    // Left uninitialised: first touches of gigabytes cost more than the
+    // transforms here.
+    const std::unique_ptr<float[]> a(new float[size_t(n)]);
+    const std::unique_ptr<float[]> b(inPlace ? nullptr : new float[size_t(n)]);
+    const std::unique_ptr<uint8_t[]> spec(new uint8_t[size_t(specBytes)]), init(new uint8_t[size_t(initBytes) + 1]);
+    const std::unique_ptr<uint8_t[]> work(new uint8_t[size_t(workBytes)]);
+    FftSpec* record = nullptr;
+    ASSERT_EQ(set.init(&record, order, flag, 1, spec.get(), init.get()), 0);
+    const Roots roots(order);
+    const ClosedForm f{n, n / 8 + 12345, 0.75, 0.5};
+    for (int64_t t = 0; t < n; ++t)
+        a[size_t(t)] = float(f.sample(roots, t));
+    const FlagScale sc = scalesOf(flag);
+    float* out = inPlace ? a.get() : b.get();
+    ASSERT_EQ(set.forward(a.get(), out, record, work.get()), 0);
+    EXPECT_TRUE(closeToStreamed(out, n, [&](int64_t i) { return f.bin(size_t(i)); },
+                                double(powl((long double)n, sc.forward)), 1.0))
+        << "forward";
+    if (!inPlace) {
+        EXPECT_TRUE(closeToStreamed(a.get(), n, [&](int64_t t) { return double(float(f.sample(roots, t))); }, 1.0, 0.0))
+            << "src changed";
     }
+    ASSERT_EQ(set.inverse(out, out, record, work.get()), 0);
+    EXPECT_TRUE(closeToStreamed(out, n, [&](int64_t t) { return f.sample(roots, t); },
+                                double(powl((long double)n, 1.0L + sc.forward + sc.inverse)), 2.0))
+        << "round trip";
 }
 
 // One level of recursion per set (Sse3 from order 26, Sse41 27, Avx 28),
