@@ -346,7 +346,12 @@ void checkOrderAcrossSets(int32_t order, const std::vector<const FftEntry*>& set
             spectrum = x;
             ASSERT_EQ(set->forward(spectrum.data(), spectrum.data(), r.spec(), r.work()), 0);
         } else {
-            ASSERT_EQ(set->forward(src.data(), spectrum.data(), r.spec(), r.work()), 0);
+            // Some cases write 4 bytes past an aligned address: the inner
+            // kernels then run in the work buffer.
+            std::vector<float> shifted(x.size() + 1, 9.0f);
+            float* out = (order + index) % 3 == 0 ? shifted.data() + 1 : spectrum.data();
+            ASSERT_EQ(set->forward(src.data(), out, r.spec(), r.work()), 0);
+            std::copy(out, out + x.size(), spectrum.begin());
             EXPECT_TRUE(src == x) << "src changed";
         }
         EXPECT_TRUE(closeTo(spectrum, forwardRef, powl(nl, sc.forward))) << "forward";
