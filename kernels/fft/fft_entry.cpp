@@ -6,6 +6,7 @@
 
 #include <xmmintrin.h>
 
+#include "kernels/fft/fft_blocked.h"
 #include "kernels/fft/fft_codelets.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_rules.h"
@@ -20,10 +21,23 @@ namespace {
 template <KernelSet>
 struct FftSetTraits;
 
+// The orders above the one-pass range, in every set: the transform of 2^h
+// values (the inverse in place), which scales by itself.
+struct BlockedPath {
+    template <bool kInverse>
+    static void blockedTransform(const float* src, float* dst, const FftSpec* spec, float* work) {
+        if (kInverse) {
+            fftBlockedInverse(spec, dst, dst, spec->order - 1, work);
+        } else {
+            fftBlockedForward(spec, src, dst, spec->order - 1, work);
+        }
+    }
+};
+
 #if defined(__AVX__)
 
 template <>
-struct FftSetTraits<KernelSet::Avx> {
+struct FftSetTraits<KernelSet::Avx> : BlockedPath {
     static const AvxFftCodeletTable& codelets() { return fftCodelets; }
     static constexpr auto radixTwiddles = fftRadixTwiddles;
     static constexpr auto splitTableForward = fftSplitTableForward;
@@ -32,10 +46,8 @@ struct FftSetTraits<KernelSet::Avx> {
     static constexpr auto radixInverse = fftRadixInverse;
     static constexpr auto realSplitForward = fftRealSplitForward;
     static constexpr auto realSplitInverse = fftRealSplitInverse;
-    // The blocked path of the orders above the one-pass range is not built
-    // yet: those orders are refused. A set with the path provides
-    // blockedTransform<kInverse>(src, dst, spec, work).
-    static constexpr bool kBlockedPath = false;
+    // The tables of the blocked path behind the header.
+    static constexpr auto blockedSetup = fftBlockedSetup;
     // A set whose rules name a bitReversedOrder provides
     // bitReversedTransform<kInverse>(src, dst, spec, work) for it.
     static constexpr bool kBitReversedOrder = false;
@@ -46,7 +58,7 @@ struct FftSetTraits<KernelSet::Avx> {
 // Sse41 and Sse3: the same routines under the SSE names; only Sse3's rules
 // name a bit-reversed order (17).
 template <>
-struct FftSetTraits<KernelSet::KERNEL_SET> {
+struct FftSetTraits<KernelSet::KERNEL_SET> : BlockedPath {
     static const SseFftCodeletTable& codelets() { return fftCodelets; }
     static constexpr auto radixTwiddles = fftBuildRadixTwiddles;
     static constexpr auto splitTableForward = fftBuildSplitForward;
@@ -55,7 +67,7 @@ struct FftSetTraits<KernelSet::KERNEL_SET> {
     static constexpr auto radixInverse = fftRadixInverse;
     static constexpr auto realSplitForward = fftRealSplitForward;
     static constexpr auto realSplitInverse = fftRealSplitInverse;
-    static constexpr bool kBlockedPath = false;
+    static constexpr auto blockedSetup = fftBuildBlocked;
     static constexpr bool kBitReversedOrder = true;
 
     // The input put into bit-reversed order in dst (the inverse is always in
@@ -82,7 +94,6 @@ using Traits = FftSetTraits<KernelSet::KERNEL_SET>;
 
 const FftSetRules& rules() { return fftSetRules(KernelSet::KERNEL_SET); }
 
-bool runsOrder(int32_t order) { return order <= rules().lastOnePassOrder || Traits::kBlockedPath; }
 
 template <class T>
 T* alignUp32(T* p) {
@@ -154,10 +165,7 @@ void complexTransform(const float* src, float* dst, const FftSpec* spec, float* 
         }
         return;
     }
-    if constexpr (T::kBlockedPath) {
-        // Scales by itself.
-        T::template blockedTransform<kInverse>(src, dst, spec, work);
-    }
+    T::template blockedTransform<kInverse>(src, dst, spec, work);
 }
 
 template <class T, bool kInverse>
@@ -247,7 +255,7 @@ KernelStatus fftGetSizes(int32_t order, int32_t flag, int32_t, int32_t* specByte
     if (!isFlag(flag)) {
         return kKernelBadFftFlag;
     }
-    if (order == 30 || !runsOrder(order)) {
+    if (order == 30) {
         return kKernelBadFftOrder;
     }
     const FftSetupSizes sizes = fftSetupSizes(rules(), order);
@@ -262,7 +270,7 @@ KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint, u
     if (out == nullptr) {
         return kKernelNullPointer;
     }
-    if (order < 0 || order > 29 || !runsOrder(order)) {
+    if (order < 0 || order > 29) {
         return kKernelBadFftOrder;
     }
     if (specMemory == nullptr) {
@@ -298,6 +306,9 @@ KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint, u
             spec->twiddles = p;
             p = static_cast<uint8_t*>(Traits::radixTwiddles(h, source, sourceOrder, p));
             spec->workBytes = static_cast<int32_t>(((int64_t{8} << h) + 31) & ~int64_t{31});
+        } else {
+            spec->bitReverse = reinterpret_cast<int32_t*>(p);
+            p = static_cast<uint8_t*>(Traits::blockedSetup(spec, h, source, sourceOrder, p));
         }
         spec->splitForward = p;
         p = static_cast<uint8_t*>(Traits::splitTableForward(order, source, sourceOrder, p));

@@ -14,7 +14,7 @@ namespace {
 // The four outputs of eight columns (o[q] holds output q of column l in
 // lane l) as eight 32-byte groups: the group of lane l goes to at(l).
 template <class At>
-FFT_ALWAYS_INLINE void storeColumnGroups(const Cx8 (&o)[4], const At& at) {
+FFT_ALWAYS_INLINE void storeColumnGroups(const Cx (&o)[4], const At& at) {
     // After the two steps vector c holds column c in its low half and
     // column c + 4 in its high half.
     __m256 re[4], im[4];
@@ -44,7 +44,7 @@ FFT_ALWAYS_INLINE void storeColumnGroups(const Cx8 (&o)[4], const At& at) {
     }
 }
 
-FFT_ALWAYS_INLINE Cx8 loadSplit(const float* re, const float* im) {
+FFT_ALWAYS_INLINE Cx loadSplit(const float* re, const float* im) {
     return {_mm256_loadu_ps(re), _mm256_loadu_ps(im)};
 }
 
@@ -75,7 +75,7 @@ struct SplitGatherFirstPass {
             const float* r = re + col;
             const float* i = im + col;
             // Position order of the butterfly: residues 0, 2, 1, 3.
-            Cx8 o[4] = {loadSplit(r, i), loadSplit(r + 2 * quarter, i + 2 * quarter), loadSplit(r + quarter, i + quarter),
+            Cx o[4] = {loadSplit(r, i), loadSplit(r + 2 * quarter, i + 2 * quarter), loadSplit(r + quarter, i + quarter),
                         loadSplit(r + 3 * quarter, i + 3 * quarter)};
             radix4<kInverse>(o[0], o[1], o[2], o[3]);
             storeColumnGroups(o, GroupOf{w, k, m / 32});
@@ -123,7 +123,7 @@ struct SplitBitReversedFirstPass {
             }
             transpose(vr);
             transpose(vi);
-            Cx8 x0{vr[0], vi[0]}, x1{vr[1], vi[1]}, x2{vr[2], vi[2]}, x3{vr[3], vi[3]};
+            Cx x0{vr[0], vi[0]}, x1{vr[1], vi[1]}, x2{vr[2], vi[2]}, x3{vr[3], vi[3]};
             radix4<kInverse>(x0, x1, x2, x3);
             __m256 orr[4] = {x0.re, x1.re, x2.re, x3.re}, oi[4] = {x0.im, x1.im, x2.im, x3.im};
             transpose(orr);
@@ -144,7 +144,7 @@ template <bool kAligned>
 struct SplitArraysStore {
     float* re;
     float* im;
-    FFT_ALWAYS_INLINE void operator()(int64_t i, Cx8 v) const {
+    FFT_ALWAYS_INLINE void operator()(int64_t i, Cx v) const {
         if (kAligned) {
             _mm256_store_ps(re + i, v.re);
             _mm256_store_ps(im + i, v.im);
