@@ -16,7 +16,7 @@ struct AvxFftSet {
 };
 
 // The FFT class of the AVX level (vectorOps slots 36 and 37 there); its
-// create refuses sizes above 2^19 until the blocked path exists.
+// create refuses 2^30 points, the one size the Avx fftGetSizes refuses.
 using CvrlfFFTAVX = CvrlfFFTOfLevel<AvxFftSet, kVectorOpsAvx>;
 
 } // namespace varnel

@@ -6,6 +6,7 @@
 
 #include <xmmintrin.h>
 
+#include "kernels/fft/fft_blocked.h"
 #include "kernels/fft/fft_codelets.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_rules.h"
@@ -32,10 +33,19 @@ struct FftSetTraits<KernelSet::Avx> {
     static constexpr auto radixInverse = fftRadixInverse;
     static constexpr auto realSplitForward = fftRealSplitForward;
     static constexpr auto realSplitInverse = fftRealSplitInverse;
-    // The blocked path of the orders above the one-pass range is not built
-    // yet: those orders are refused. A set with the path provides
-    // blockedTransform<kInverse>(src, dst, spec, work).
-    static constexpr bool kBlockedPath = false;
+    // The orders above the one-pass range: the set-up behind the header and
+    // the transform of 2^h values (the inverse in place), which scales by
+    // itself. A set without the path refuses those orders.
+    static constexpr bool kBlockedPath = true;
+    static constexpr auto blockedSetup = Avx::fftBlockedSetup;
+    template <bool kInverse>
+    static void blockedTransform(const float* src, float* dst, const FftSpec* spec, float* work) {
+        if (kInverse) {
+            Avx::fftBlockedInverse(spec, dst, dst, spec->order - 1, work);
+        } else {
+            Avx::fftBlockedForward(spec, src, dst, spec->order - 1, work);
+        }
+    }
     // A set whose rules name a bitReversedOrder provides
     // bitReversedTransform<kInverse>(src, dst, spec, work) for it.
     static constexpr bool kBitReversedOrder = false;
@@ -155,7 +165,6 @@ void complexTransform(const float* src, float* dst, const FftSpec* spec, float* 
         return;
     }
     if constexpr (T::kBlockedPath) {
-        // Scales by itself.
         T::template blockedTransform<kInverse>(src, dst, spec, work);
     }
 }
@@ -201,6 +210,17 @@ KernelStatus transform(const float* src, float* dst, const FftSpec* spec, uint8_
         complexTransform<T, true>(dst, dst, spec, area.area());
     }
     return kKernelOk;
+}
+
+// The tables of the blocked path after the header (runsOrder keeps the
+// orders of a set without the path away).
+template <class T>
+uint8_t* blockedSetup(FftSpec* spec, int32_t h, const float* source, int32_t sourceOrder, uint8_t* p) {
+    if constexpr (T::kBlockedPath) {
+        return static_cast<uint8_t*>(T::blockedSetup(spec, h, source, sourceOrder, p));
+    } else {
+        return p;
+    }
 }
 
 // The scaling of a flag: false for a flag that is none of 1, 2, 4, 8.
@@ -298,6 +318,9 @@ KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint, u
             spec->twiddles = p;
             p = static_cast<uint8_t*>(Traits::radixTwiddles(h, source, sourceOrder, p));
             spec->workBytes = static_cast<int32_t>(((int64_t{8} << h) + 31) & ~int64_t{31});
+        } else {
+            spec->bitReverse = reinterpret_cast<int32_t*>(p);
+            p = blockedSetup<Traits>(spec, h, source, sourceOrder, p);
         }
         spec->splitForward = p;
         p = static_cast<uint8_t*>(Traits::splitTableForward(order, source, sourceOrder, p));

@@ -17,129 +17,25 @@
 // rereading the same twiddle stages; only the last radix-4 passes sweep the
 // whole array.
 //
-// Arithmetic (every step rounded to float where formed): a twiddle (c, s)
-// multiplies (a, b) as (c a - s b, c b + s a) forward and by its conjugate,
-// (c a + s b, c b - s a), inverse; z - i w is (z.re + w.im, z.im - w.re).
-// Radix 4 on u0..u3 (by residue): s = u0 + u2, d = u0 - u2, p = u1 + u3,
-// q = u1 - u3; out0 = s + p, out2 = s - p, out1 = d -+ i q, out3 = d +- i q.
-// Radix 8 as in radix8 below, with the rotation constant 0x3F3504F4.
-// Internal linkage; AVX only.
+// The butterflies are those of fft_butterflies.h, radix 8 with the rotation
+// constant 0x3F3504F4. Internal linkage; AVX only.
 
 #include <immintrin.h>
 
 #include <cstdint>
 
 #include "kernels/fft/fft_avx_plan.h"
+#include "kernels/fft/fft_butterflies.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {
 namespace {
 
-struct Cx8 {
-    __m256 re, im;
-};
-
-// The butterflies pass vectors by value, so they are always inlined: the
-// loops that call them clear the upper register halves when they end
-// (UpperHalvesCleared), which a helper returning a vector must not do.
-#define FFT_ALWAYS_INLINE inline __attribute__((always_inline))
-
-FFT_ALWAYS_INLINE Cx8 loadUnit(const float* p) { return {_mm256_load_ps(p), _mm256_load_ps(p + 8)}; }
-FFT_ALWAYS_INLINE void storeUnit(float* p, Cx8 v) {
-    _mm256_store_ps(p, v.re);
-    _mm256_store_ps(p + 8, v.im);
-}
-
-FFT_ALWAYS_INLINE Cx8 operator+(Cx8 a, Cx8 b) { return {_mm256_add_ps(a.re, b.re), _mm256_add_ps(a.im, b.im)}; }
-FFT_ALWAYS_INLINE Cx8 operator-(Cx8 a, Cx8 b) { return {_mm256_sub_ps(a.re, b.re), _mm256_sub_ps(a.im, b.im)}; }
-// z - i w and z + i w.
-FFT_ALWAYS_INLINE Cx8 minusI(Cx8 z, Cx8 w) { return {_mm256_add_ps(z.re, w.im), _mm256_sub_ps(z.im, w.re)}; }
-FFT_ALWAYS_INLINE Cx8 plusI(Cx8 z, Cx8 w) { return {_mm256_sub_ps(z.re, w.im), _mm256_add_ps(z.im, w.re)}; }
-
-template <bool kInverse>
-FFT_ALWAYS_INLINE Cx8 twiddle(Cx8 x, __m256 c, __m256 s) {
-    if (!kInverse) {
-        return {_mm256_sub_ps(_mm256_mul_ps(c, x.re), _mm256_mul_ps(s, x.im)),
-                _mm256_add_ps(_mm256_mul_ps(c, x.im), _mm256_mul_ps(s, x.re))};
-    }
-    return {_mm256_add_ps(_mm256_mul_ps(c, x.re), _mm256_mul_ps(s, x.im)),
-            _mm256_sub_ps(_mm256_mul_ps(c, x.im), _mm256_mul_ps(s, x.re))};
-}
-// Entry: 8 cosines, then 8 negated sines.
-template <bool kInverse>
-FFT_ALWAYS_INLINE Cx8 twiddleBy(Cx8 x, const float* entry) {
-    return twiddle<kInverse>(x, _mm256_load_ps(entry), _mm256_load_ps(entry + 8));
-}
-
-// Radix-4 butterfly in place on the values of residues 0, 2, 1, 3 (the
-// position order of a radix-4 set), results in natural order.
-template <bool kInverse>
-FFT_ALWAYS_INLINE void radix4(Cx8& x0, Cx8& x1, Cx8& x2, Cx8& x3) {
-    const Cx8 s = x0 + x1, d = x0 - x1, p = x2 + x3, q = x2 - x3;
-    x0 = s + p;
-    x2 = s - p;
-    x1 = kInverse ? plusI(d, q) : minusI(d, q);
-    x3 = kInverse ? minusI(d, q) : plusI(d, q);
-}
-
-FFT_ALWAYS_INLINE __m256 negate(__m256 v) { return _mm256_xor_ps(v, _mm256_set1_ps(-0.0f)); }
-
 // The rotation constant of the radix-8 butterflies: one unit in the last
 // place above the float nearest sqrt(1/2).
 constexpr float kRadixSqrtHalf = 0x1.6a09e8p-1f;
 static_assert(__builtin_bit_cast(uint32_t, kRadixSqrtHalf) == 0x3F3504F4u, "radix-8 constant");
-
-// Radix-8 butterfly in place on y0..y7 (residues 0, 4, 2, 6, 1, 5, 3, 7),
-// results in natural order.
-template <bool kInverse>
-FFT_ALWAYS_INLINE void radix8(Cx8 (&y)[8]) {
-    const __m256 k8 = _mm256_set1_ps(kRadixSqrtHalf);
-    const Cx8 a = y[0] + y[1], b = y[0] - y[1], A = y[2] + y[3], B = y[2] - y[3];
-    const Cx8 C = y[4] + y[5], D = y[4] - y[5], E = y[6] + y[7], F = y[6] - y[7];
-    const Cx8 G = minusI(b, B), H = plusI(b, B);
-    const Cx8 aA = a + A, CE = C + E, amA = a - A, CmE = C - E;
-    const Cx8 u = kInverse ? plusI(D, F) : minusI(D, F);
-    const Cx8 v = kInverse ? minusI(D, F) : plusI(D, F);
-    const __m256 ur = _mm256_mul_ps(k8, u.re), ui = _mm256_mul_ps(k8, u.im);
-    const __m256 vr = _mm256_mul_ps(k8, v.re), vi = _mm256_mul_ps(k8, v.im);
-    Cx8 t, t2;
-    if (!kInverse) {
-        t = {_mm256_add_ps(ur, ui), _mm256_sub_ps(ui, ur)};
-        t2 = {_mm256_add_ps(negate(vr), vi), _mm256_sub_ps(negate(vi), vr)};
-    } else {
-        t = {_mm256_sub_ps(ur, ui), _mm256_add_ps(ui, ur)};
-        t2 = {_mm256_sub_ps(negate(vr), vi), _mm256_sub_ps(vr, vi)};
-    }
-    const Cx8 first = kInverse ? H : G, second = kInverse ? G : H;
-    y[0] = aA + CE;
-    y[4] = aA - CE;
-    y[2] = kInverse ? plusI(amA, CmE) : minusI(amA, CmE);
-    y[6] = kInverse ? minusI(amA, CmE) : plusI(amA, CmE);
-    y[1] = first + t;
-    y[5] = first - t;
-    y[3] = second + t2;
-    y[7] = second - t2;
-}
-
-// One column group of a radix-r pass: twiddles (entry j for the sub-transform
-// of residue j, at w + 16 (j - 1)), then the butterfly; x in position order.
-template <bool kInverse>
-FFT_ALWAYS_INLINE void butterflyColumns(Cx8 (&x)[4], const float* w) {
-    x[1] = twiddleBy<kInverse>(x[1], w + 16);
-    x[2] = twiddleBy<kInverse>(x[2], w);
-    x[3] = twiddleBy<kInverse>(x[3], w + 32);
-    radix4<kInverse>(x[0], x[1], x[2], x[3]);
-}
-template <bool kInverse>
-FFT_ALWAYS_INLINE void butterflyColumns(Cx8 (&x)[8], const float* w) {
-    // Position p holds residue bitrev_3(p).
-    constexpr int kResidue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    for (int p = 1; p < 8; ++p) {
-        x[p] = twiddleBy<kInverse>(x[p], w + 16 * (kResidue[p] - 1));
-    }
-    radix8<kInverse>(x);
-}
 
 // Pass 2: groups of 4 (32-byte chunks) into groups of 16, the twiddles of
 // the four columns in the float lanes; two groups per step, one in each
@@ -154,7 +50,7 @@ void lanePass(float* w, int64_t count, const float* tw) {
     const __m256 c3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 16));
     const __m256 s3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 20));
     for (float* g = w; g < w + 2 * count; g += 64) {
-        Cx8 x[4];
+        Cx x[4];
         for (int p = 0; p < 4; ++p) {
             const __m256 lo = _mm256_load_ps(g + 8 * p), hi = _mm256_load_ps(g + 32 + 8 * p);
             x[p] = {_mm256_permute2f128_ps(lo, hi, 0x20), _mm256_permute2f128_ps(lo, hi, 0x31)};
@@ -184,11 +80,11 @@ void middlePass(float* w, int64_t count, int64_t length, const float* tw) {
         const float* t = tw;
         for (int64_t c = 0; c < length; c += 8, t += 16 * (R - 1)) {
             float* base = w + 2 * (set + c);
-            Cx8 x[R];
+            Cx x[R];
             for (int p = 0; p < R; ++p) {
                 x[p] = loadUnit(base + 2 * p * length);
             }
-            butterflyColumns<kInverse>(x, t);
+            butterflyColumns<kInverse>(x, t, vSet(kRadixSqrtHalf));
             for (int p = 0; p < R; ++p) {
                 storeUnit(base + 2 * p * length, x[p]);
             }
@@ -204,11 +100,11 @@ void finalPass(const float* w, int64_t length, const float* tw, const Store& sto
     const float* t = tw;
     for (int64_t c = 0; c < length; c += 8, t += 16 * (R - 1)) {
         const float* base = w + 2 * c;
-        Cx8 x[R];
+        Cx x[R];
         for (int p = 0; p < R; ++p) {
             x[p] = loadUnit(base + 2 * p * length);
         }
-        butterflyColumns<kInverse>(x, t);
+        butterflyColumns<kInverse>(x, t, vSet(kRadixSqrtHalf));
         for (int p = 0; p < R; ++p) {
             store(c + p * length, x[p]);
         }
@@ -218,7 +114,7 @@ void finalPass(const float* w, int64_t length, const float* tw, const Store& sto
 // Final stores.
 struct InterleavedStore {
     float* dst;
-    FFT_ALWAYS_INLINE void operator()(int64_t i, Cx8 v) const {
+    FFT_ALWAYS_INLINE void operator()(int64_t i, Cx v) const {
         const __m256 lo = _mm256_unpacklo_ps(v.re, v.im), hi = _mm256_unpackhi_ps(v.re, v.im);
         float* p = dst + 2 * i;
         _mm_storeu_ps(p, _mm256_castps256_ps128(lo));
@@ -229,7 +125,7 @@ struct InterleavedStore {
 };
 struct SplitStore {
     float* dst;
-    FFT_ALWAYS_INLINE void operator()(int64_t i, Cx8 v) const {
+    FFT_ALWAYS_INLINE void operator()(int64_t i, Cx v) const {
         _mm256_storeu_ps(dst + 2 * i, v.re);
         _mm256_storeu_ps(dst + 2 * i + 8, v.im);
     }

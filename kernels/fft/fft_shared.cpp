@@ -1,10 +1,11 @@
 // The pieces of the real FFT that every set shares: the sine sources, the
-// bit-reversal table and the work memory of one call. Baseline instructions
-// only.
+// bit-reversal tables and the work memory of one call. Baseline
+// instructions only.
 
 #include <cmath>
 #include <cstdint>
 
+#include "kernels/fft/fft_blocked.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/vector/kernel_memory.h"
 
@@ -15,6 +16,15 @@ namespace {
 template <class T>
 T* alignUp32(T* p) {
     return reinterpret_cast<T*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t{31});
+}
+
+// The reversal of the low `bits` bits of i.
+int64_t reverseBits(int64_t i, int32_t bits) {
+    int64_t r = 0;
+    for (int32_t b = 0; b < bits; ++b) {
+        r = (r << 1) | ((i >> b) & 1);
+    }
+    return r;
 }
 
 } // namespace
@@ -57,6 +67,42 @@ int32_t* fftBitReverseTable(int32_t h, int32_t* out) {
     }
     out[count] = 0;
     return alignUp32(out + count + 1);
+}
+
+int32_t* fftColumnBitReverseTable(int32_t n, int32_t lowBits, int32_t* dst) {
+    const int32_t bits = n - 2 * lowBits;
+    const int64_t count = int64_t{1} << bits;
+    for (int64_t i = 0; i < count; ++i) {
+        dst[i] = static_cast<int32_t>(reverseBits(i, bits) << lowBits);
+    }
+    return fftSwapPairList(2 * lowBits, dst + count);
+}
+
+int32_t* fftSwapPairList(int32_t bits, int32_t* dst) {
+    if (bits < 2) {
+        return dst;
+    }
+    const int32_t k = int32_t{1} << (bits - 2);
+    int32_t front = 0, back = k - 1;
+    // rev runs backwards: adding 1 at the top bit carries downwards.
+    int32_t rev = 0;
+    for (int32_t i = 1; i < k; ++i) {
+        int32_t d = k / 2;
+        while (d != 0 && (rev & d) != 0) {
+            rev ^= d;
+            d /= 2;
+        }
+        rev |= d;
+        if (i < rev) {
+            dst[front++] = 4 * i;
+            dst[front++] = 4 * rev;
+        } else if (i == rev) {
+            dst[back--] = 4 * i;
+        }
+    }
+    dst[front] = 0;
+    dst[k] = 0;
+    return alignUp32(dst + k + 1);
 }
 
 uint8_t* fftWorkAlloc(int32_t bytes) {

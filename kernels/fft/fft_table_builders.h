@@ -6,8 +6,13 @@
 // and 0.5 minus that, in the forward split weights). Included by a set's
 // table source; internal linkage.
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+
+#include "kernels/fft/fft_blocked.h"
+#include "kernels/fft/fft_kernels.h"
+#include "kernels/fft/fft_rules.h"
 
 #ifndef KERNEL_SET
 #error "KERNEL_SET names the instruction-set namespace (Avx, Sse41, Sse3)"
@@ -123,6 +128,91 @@ inline void* buildSplitTablePairs(int32_t order, SineSource src, void* out, bool
         }
     }
     return alignUp32(e);
+}
+
+// The outer-pass twiddles of one level of half-order n with S outer bits
+// and column blocks of C = 2^(T - S) of the A = 2^(n - S) columns: column
+// block after column block, pass after pass. A pass of radix R after passes
+// whose radices multiply to E, forming sub-transforms of G = A E R values:
+// for i = 0 .. E - 1, for each group of kWidth columns of the block, for
+// q = 1 .. R - 1, kWidth values cos(2 pi q t / G), then kWidth values
+// -sin, t = D + A i + column (D the block's first column). The last pass
+// (radix 4) keeps only i < E / 2 and q = 1, 2: its second half derives its
+// twiddles from these. Reserves 4 * 2^n bytes.
+template <int kWidth>
+void* buildOuterTwiddles(int32_t n, int32_t outerBits, int32_t tileBits, SineSource src, void* out) {
+    const int32_t m = n - outerBits;
+    const int64_t columns = int64_t{1} << m;
+    const int64_t blockColumns = int64_t{1} << (tileBits - outerBits);
+    float* w = static_cast<float*>(out);
+    for (int64_t d = 0; d < columns; d += blockColumns) {
+        int64_t sets = 1;
+        for (int32_t done = 0; done < outerBits;) {
+            const int32_t radix = fftOuterRadix(outerBits - done);
+            done += radix == 8 ? 3 : 2;
+            const bool last = done == outerBits;
+            const int64_t iCount = last ? sets / 2 : sets;
+            const int64_t qCount = last ? 2 : radix - 1;
+            for (int64_t i = 0; i < iCount; ++i) {
+                for (int64_t g = 0; g < blockColumns; g += kWidth) {
+                    for (int64_t q = 1; q <= qCount; ++q) {
+                        for (int64_t lane = 0; lane < kWidth; ++lane) {
+                            const int64_t t = d + columns * i + g + lane;
+                            float sine, cosine;
+                            readSinCos(src, q * t, m + done, &sine, &cosine);
+                            w[lane] = cosine;
+                            w[kWidth + lane] = -sine;
+                        }
+                        w += 2 * kWidth;
+                    }
+                }
+            }
+            sets *= radix;
+        }
+    }
+    return static_cast<char*>(out) + 4 * (int64_t{1} << n);
+}
+
+// One level of the large-order set-up at dst for a set of lane width
+// kWidth: below it the one-pass twiddles of the innermost transform
+// (FftSpec::twiddles, by the set's radixTwiddles builder) or the next level,
+// then this level's outer-pass table (FftSpec::outerTwiddles[depth]).
+// Raises FftSpec::workBytes to what the level needs; returns the end of its
+// table.
+template <int kWidth, class RadixTwiddles>
+void* buildBlockedLevel(FftSpec* spec, int32_t h, SineSource src, int32_t depth, void* dst,
+                        const FftSetRules& rules, RadixTwiddles radixTwiddles) {
+    const int32_t outerBits = rules.outerBits[h], tileBits = rules.tileBits[h];
+    const int32_t inner = h - outerBits;
+    void* p;
+    if (inner <= rules.largestInnerHalfOrder) {
+        spec->twiddles = dst;
+        p = radixTwiddles(inner, src.s, src.q, dst);
+        spec->workBytes = static_cast<int32_t>(8 * (int64_t{1} << inner));
+    } else {
+        p = buildBlockedLevel<kWidth>(spec, inner, src, depth + 1, dst, rules, radixTwiddles);
+    }
+    spec->outerTwiddles[depth] = p;
+    void* end = buildOuterTwiddles<kWidth>(h, outerBits, tileBits, src, p);
+    spec->workBytes = std::max(spec->workBytes, static_cast<int32_t>(8 * (int64_t{1} << tileBits)));
+    return end;
+}
+
+// The large-order set-up of half-order h behind the header: at `area` the
+// column table of the tile permutation from the set's threshold on (else
+// the plain bit-reversal table), then the levels; at least 64 KB of work
+// with the tile permutation. Returns where the split tables go.
+template <int kWidth, class RadixTwiddles>
+void* buildBlocked(FftSpec* spec, int32_t h, SineSource src, void* area, const FftSetRules& rules,
+                   RadixTwiddles radixTwiddles) {
+    int32_t* table = static_cast<int32_t*>(area);
+    const bool tiles = h >= rules.blockPermutationHalfOrder;
+    void* p = tiles ? fftColumnBitReverseTable(h, 6, table) : fftBitReverseTable(h, table);
+    p = buildBlockedLevel<kWidth>(spec, h, src, 0, p, rules, radixTwiddles);
+    if (tiles) {
+        spec->workBytes = std::max(spec->workBytes, 65536);
+    }
+    return p;
 }
 
 } // namespace

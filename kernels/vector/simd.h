@@ -80,6 +80,8 @@ constexpr int kLanes = 8;
 using VF = __m256;
 inline VF vLoad(const float* p) { return _mm256_loadu_ps(p); }
 inline void vStore(float* p, VF v) { _mm256_storeu_ps(p, v); }
+inline VF vLoadA(const float* p) { return _mm256_load_ps(p); }
+inline void vStoreA(float* p, VF v) { _mm256_store_ps(p, v); }
 inline VF vSet(float x) { return _mm256_set1_ps(x); }
 inline VF vZero() { return _mm256_setzero_ps(); }
 inline VF vAdd(VF a, VF b) { return _mm256_add_ps(a, b); }
@@ -89,6 +91,7 @@ inline VF vDiv(VF a, VF b) { return _mm256_div_ps(a, b); }
 inline VF vAnd(VF a, VF b) { return _mm256_and_ps(a, b); }
 inline VF vAndNot(VF a, VF b) { return _mm256_andnot_ps(a, b); }
 inline VF vOr(VF a, VF b) { return _mm256_or_ps(a, b); }
+inline VF vXor(VF a, VF b) { return _mm256_xor_ps(a, b); }
 inline VF vMax(VF a, VF b) { return _mm256_max_ps(a, b); } // a > b ? a : b
 inline VF vMin(VF a, VF b) { return _mm256_min_ps(a, b); } // a < b ? a : b
 inline VF vGt(VF a, VF b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
@@ -108,6 +111,8 @@ constexpr int kLanes = 4;
 using VF = __m128;
 inline VF vLoad(const float* p) { return _mm_loadu_ps(p); }
 inline void vStore(float* p, VF v) { _mm_storeu_ps(p, v); }
+inline VF vLoadA(const float* p) { return _mm_load_ps(p); }
+inline void vStoreA(float* p, VF v) { _mm_store_ps(p, v); }
 inline VF vSet(float x) { return _mm_set1_ps(x); }
 inline VF vZero() { return _mm_setzero_ps(); }
 inline VF vAdd(VF a, VF b) { return _mm_add_ps(a, b); }
@@ -117,6 +122,7 @@ inline VF vDiv(VF a, VF b) { return _mm_div_ps(a, b); }
 inline VF vAnd(VF a, VF b) { return _mm_and_ps(a, b); }
 inline VF vAndNot(VF a, VF b) { return _mm_andnot_ps(a, b); }
 inline VF vOr(VF a, VF b) { return _mm_or_ps(a, b); }
+inline VF vXor(VF a, VF b) { return _mm_xor_ps(a, b); }
 inline VF vMax(VF a, VF b) { return _mm_max_ps(a, b); }
 inline VF vMin(VF a, VF b) { return _mm_min_ps(a, b); }
 inline VF vGt(VF a, VF b) { return _mm_cmpgt_ps(a, b); }

@@ -47,9 +47,10 @@ struct KernelFftFields {
 
 // A class on a kernel set's real FFT: its factories, the set's entry
 // points, the alignment of its kernel blocks, whether init builds the window
-// before zeroing the input buffer, the largest order the set runs yet, and
-// a view of an object's fields (fields of null when the object is of
-// another class).
+// before zeroing the input buffer, the largest order the large transform
+// tests run (the last of the set's one-pass path), the first order it
+// refuses, and a view of an object's fields (fields of null when the object
+// is of another class).
 struct KernelFftClass {
     FftClass factories;
     SimdKernels::KernelStatus (*getSizes)(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*);
@@ -57,6 +58,7 @@ struct KernelFftClass {
     int32_t alignment;
     bool windowFirst;
     int32_t lastOrder;
+    int32_t firstRefusedOrder;
     bool (*fields)(CvrlfFFT_If*, KernelFftFields*);
 };
 
@@ -71,15 +73,16 @@ bool kernelFieldsOf(CvrlfFFT_If* fft, KernelFftFields* out)
 }
 
 template <class T, class Set>
-KernelFftClass kernelClass(const FftClass& factories, int32_t lastOrder)
+KernelFftClass kernelClass(const FftClass& factories, int32_t lastOrder, int32_t firstRefusedOrder)
 {
-    return {factories, Set::getSizes, Set::forward, Set::alignment, Set::windowFirst, lastOrder, kernelFieldsOf<T>};
+    return {factories, Set::getSizes, Set::forward, Set::alignment, Set::windowFirst, lastOrder, firstRefusedOrder,
+            kernelFieldsOf<T>};
 }
 
-inline const KernelFftClass kAvxKernelFft = kernelClass<CvrlfFFTAVX, AvxFftSet>(kAvxFft, 19);
-inline const KernelFftClass kSse4KernelFft = kernelClass<CvrlfFFTSSE4, Sse41FftSet>(kSse4Fft, 18);
-inline const KernelFftClass kSse3KernelFft = kernelClass<CvrlfFFTSSE3, Sse3FftSet>(kSse3Fft, 17);
-inline const KernelFftClass kSse2KernelFft = kernelClass<CvrlfFFTSSE2, Sse3FftSet>(kSse2Fft, 17);
+inline const KernelFftClass kAvxKernelFft = kernelClass<CvrlfFFTAVX, AvxFftSet>(kAvxFft, 19, 30);
+inline const KernelFftClass kSse4KernelFft = kernelClass<CvrlfFFTSSE4, Sse41FftSet>(kSse4Fft, 18, 19);
+inline const KernelFftClass kSse3KernelFft = kernelClass<CvrlfFFTSSE3, Sse3FftSet>(kSse3Fft, 17, 18);
+inline const KernelFftClass kSse2KernelFft = kernelClass<CvrlfFFTSSE2, Sse3FftSet>(kSse2Fft, 17, 18);
 
 inline std::ostream& operator<<(std::ostream& os, const KernelFftClass* c)
 {

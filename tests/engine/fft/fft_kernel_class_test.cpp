@@ -129,12 +129,13 @@ void checkCreate(const KernelFftClass& k, const CreateCase& c)
 TEST_P(KernelFft, CreateChecksItsArgumentsAndTheKernelsSizesBeforeAllocating)
 {
     const int32_t largest = int32_t{1} << k().lastOrder;
-    const CreateCase cases[] = {CreateCase{"smallest", 4, 1, kWindowRectangular, kStatusOk},
+    const int32_t refused = k().firstRefusedOrder;
+    std::vector<CreateCase> cases = {CreateCase{"smallest", 4, 1, kWindowRectangular, kStatusOk},
                       CreateCase{"engineFrame", 4096, 1, kWindowHann, kStatusOk},
                       CreateCase{"padded", 1024, 4, kWindowBlackman, kStatusOk},
                       CreateCase{"codeletOrder", 32, 4, kWindowZeros, kStatusOk},
-                      CreateCase{"largestRunNow", largest / 2, 2, kWindowRectangular, kStatusOk},
-                      CreateCase{"blockedOrderNotYet", largest * 2, 1, kWindowHann, kStatusInvalidArgument},
+                      CreateCase{"lastOnePassOrder", largest / 2, 2, kWindowRectangular, kStatusOk},
+                      CreateCase{"firstRefusedOrder", int32_t{1} << (refused - 1), 2, kWindowHann, kStatusInvalidArgument},
                       CreateCase{"twoToTheThirty", 1 << 15, 1 << 15, kWindowHann, kStatusInvalidArgument},
                       CreateCase{"productOverflowsInt32", 1 << 20, 1 << 12, kWindowHann, kStatusInvalidArgument},
                       CreateCase{"productWrapsNegative", 1 << 30, 2, kWindowHann, kStatusInvalidArgument},
@@ -143,6 +144,8 @@ TEST_P(KernelFft, CreateChecksItsArgumentsAndTheKernelsSizesBeforeAllocating)
                       CreateCase{"paddingZero", 4, 0, kWindowHann, kStatusInvalidArgument},
                       CreateCase{"paddingThree", 4, 3, kWindowHann, kStatusInvalidArgument},
                       CreateCase{"windowEight", 16, 1, 8, kStatusInvalidArgument}};
+    if (k().lastOrder + 1 < refused)
+        cases.push_back(CreateCase{"firstBlockedOrder", largest, 2, kWindowHann, kStatusOk});
     for (const CreateCase& c : cases) {
         SCOPED_TRACE(c.name);
         checkCreate(k(), c);

@@ -78,7 +78,6 @@ TEST_P(FftEntryPoints, GetSizesChecksInItsOrderAndWritesNothingOnError)
                       SizesCase{"order30Flag8", 30, 8, false, -15}, SizesCase{"order12Flag0", 12, 0, false, -16},
                       SizesCase{"order12NullOutputFlag0", 12, 0, true, -8},
                       SizesCase{"firstOrderNotRunYet", notRunYet, 8, false, -15},
-                      SizesCase{"order29NotRunYet", 29, 1, false, -15},
                       SizesCase{"order25Flag5", 25, 5, false, -16},
                       SizesCase{"order25NullOutput", 25, 8, true, -8}};
     for (const SizesCase& c : cases) {
@@ -249,7 +248,7 @@ TEST_P(FftEntryPoints, InitHeaderFieldsAndLayout)
 
 TEST_P(FftEntryPoints, InitInverseSquareRootOfEveryOrderWithinFourUlp)
 {
-    for (int32_t order = 0; order <= GetParam().lastOrder; ++order) {
+    for (int32_t order = 0; order <= GetParam().lastOnePassOrder; ++order) {
         Record r(GetParam(), order, SimdKernels::kFftScaleSqrt);
         ASSERT_EQ(r.status(), 0);
         EXPECT_LE(kerneltest::ulps(r.spec()->scale, static_cast<float>(1.0L / sqrtl(ldexpl(1.0L, order)))), 4) << order;
@@ -280,7 +279,7 @@ TEST_P(FftEntryPoints, TransformStatusesInTheirCheckOrderLeaveDstAlone)
 TEST_P(FftEntryPoints, FailingWorkAllocationGivesNoMemoryAndLeavesDst)
 {
     const FftEntry& set = GetParam();
-    for (int32_t order : {8, 12, set.lastOrder}) {
+    for (int32_t order : {8, 12, set.lastOnePassOrder}) {
         Record r(set, order);
         ASSERT_EQ(r.status(), 0);
         const std::vector<float> x = randomSignal(r.n(), 9);

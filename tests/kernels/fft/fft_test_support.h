@@ -38,11 +38,13 @@ inline bool haveSse2() { return true; }
             GTEST_SKIP() << "this processor has no AVX"; \
     } while (0)
 
-// The entry points of one kernel set and the orders it runs so far.
+// The entry points of one kernel set, the last order it runs so far and the
+// last order of its one-pass path (the blocked path above it).
 struct FftEntry {
     const char* name;
     SimdKernels::KernelSet set;
     int32_t lastOrder;
+    int32_t lastOnePassOrder;
     KernelStatus (*getSizes)(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*);
     KernelStatus (*init)(FftSpec**, int32_t, int32_t, int32_t, uint8_t*, uint8_t*);
     KernelStatus (*forward)(const float*, float*, const FftSpec*, uint8_t*);
@@ -53,24 +55,24 @@ struct FftEntry {
 };
 inline void PrintTo(const FftEntry& e, std::ostream* os) { *os << e.name; }
 
-#define FFTTEST_ENTRY(NS, LAST, SUPPORTED)                                                             \
-    FftEntry {                                                                                         \
-        #NS, SimdKernels::KernelSet::NS, LAST, SimdKernels::NS::fftGetSizes, SimdKernels::NS::fftInit, \
-            SimdKernels::NS::fftForward, SimdKernels::NS::fftInverse, SimdKernels::NS::fftZeroFill,    \
-            SUPPORTED                                                                                  \
+#define FFTTEST_ENTRY(NS, LAST, LAST_ONE_PASS, SUPPORTED)                                                       \
+    FftEntry {                                                                                                  \
+        #NS, SimdKernels::KernelSet::NS, LAST, LAST_ONE_PASS, SimdKernels::NS::fftGetSizes,                     \
+            SimdKernels::NS::fftInit, SimdKernels::NS::fftForward, SimdKernels::NS::fftInverse,                 \
+            SimdKernels::NS::fftZeroFill, SUPPORTED                                                             \
     }
 
-// The blocked orders (Avx from 20, Sse41 from 19, Sse3 from 18) are not run yet.
+// The blocked orders of the SSE sets (Sse41 from 19, Sse3 from 18) are not run yet.
 inline const FftEntry& avxEntry() {
-    static const FftEntry e = FFTTEST_ENTRY(Avx, 19, haveAvx);
+    static const FftEntry e = FFTTEST_ENTRY(Avx, 29, 19, haveAvx);
     return e;
 }
 inline const FftEntry& sse41Entry() {
-    static const FftEntry e = FFTTEST_ENTRY(Sse41, 18, haveSse41);
+    static const FftEntry e = FFTTEST_ENTRY(Sse41, 18, 18, haveSse41);
     return e;
 }
 inline const FftEntry& sse3Entry() {
-    static const FftEntry e = FFTTEST_ENTRY(Sse3, 17, haveSse2);
+    static const FftEntry e = FFTTEST_ENTRY(Sse3, 17, 17, haveSse2);
     return e;
 }
 inline std::vector<FftEntry> allEntries() { return {avxEntry(), sse41Entry(), sse3Entry()}; }

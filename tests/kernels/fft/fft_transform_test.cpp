@@ -66,7 +66,7 @@ TEST_P(FftScaling, ScaledDirectionsAndRoundTrip)
     const FftEntry& set = std::get<0>(GetParam());
     FFTTEST_REQUIRE_SET(set);
     const FlagCase c = std::get<1>(GetParam());
-    for (int32_t order : {0, 1, 3, 4, 5, 6, 7, 8, 11, 12, 13, 17, set.lastOrder}) {
+    for (int32_t order : {0, 1, 3, 4, 5, 6, 7, 8, 11, 12, 13, 17, set.lastOnePassOrder}) {
         SCOPED_TRACE("order " + std::to_string(order));
         Record r(set, order, c.flag);
         ASSERT_EQ(r.status(), 0);
@@ -146,7 +146,7 @@ TEST_P(FftSet, OrderTwelveImpulseAtSampleOneIsAUnitPhasor)
 // an impulse at 1 (Z_k = i) gives (cos, -sin) of 2 pi k / N.
 TEST_P(FftSet, ImpulsesThroughTheSplit)
 {
-    for (int32_t order : {5, 6, 7, 8, 12, 17, GetParam().lastOrder}) {
+    for (int32_t order : {5, 6, 7, 8, 12, 17, GetParam().lastOnePassOrder}) {
         Record r(GetParam(), order);
         const int64_t n = r.n();
         std::vector<float> x(static_cast<size_t>(n), 0.0f);
@@ -249,7 +249,7 @@ TEST(FftAcrossSets, Sse41AndSse3AgreeBitForBitWhereTheirPlansAgree)
 {
     FFTTEST_REQUIRE_SET(sse41Entry());
     std::vector<int32_t> agreeing;
-    for (int32_t order = 0; order <= sse3Entry().lastOrder; ++order) {
+    for (int32_t order = 0; order <= sse3Entry().lastOnePassOrder; ++order) {
         SCOPED_TRACE("order " + std::to_string(order));
         Record a(sse41Entry(), order), b(sse3Entry(), order);
         ASSERT_EQ(a.status(), 0);
