@@ -8,9 +8,10 @@
 // the (log2 n - 4)-bit reversal of k: tile k lands transposed, rows and
 // columns in the order 0, 2, 1, 3, on tile k'. The table entry e[k] =
 // fftBitReverseTable(log2 n)[k] = 8k' is twice the index of the first
-// element of tile k'. Only 16-byte moves and their 8-byte halves (SSE2);
-// a row of four elements is one, two or four registers, and the transpose
-// never splits an element. Internal linkage inside the set's namespace.
+// element of tile k'. Tiles move as 16-byte vectors (and their 8-byte
+// halves), SSE2 only; a row of four elements is one, two or four
+// registers, and the transpose never splits an element. Internal linkage
+// inside the set's namespace.
 
 #include <cstddef>
 #include <cstdint>

@@ -16,6 +16,7 @@ namespace permutetest {
 
 using kerneltest::GuardedRegion;
 using kerneltest::kCanary;
+using kerneltest::reverseBits;
 
 inline bool hasAvx() { return __builtin_cpu_supports("avx"); }
 inline bool hasSse41() { return __builtin_cpu_supports("sse4.1"); }
@@ -25,14 +26,6 @@ inline int32_t log2Of(int64_t n) {
     int32_t m = 0;
     while ((int64_t{1} << m) < n) ++m;
     return m;
-}
-
-inline size_t reverseBits(size_t i, int32_t b) {
-    size_t r = 0;
-    for (int32_t k = 0; k < b; ++k) {
-        r |= ((i >> k) & 1u) << (b - 1 - k);
-    }
-    return r;
 }
 
 // `bytes` bytes whose first byte lies `offset` (mod 16) bytes past a 16-byte

@@ -77,44 +77,38 @@ protected:
     }
 };
 
+// re[k] = k and im[k] = imBase + k for k < floats, gathered with the given
+// shape from guarded arrays into a guarded buffer.
+struct Gathered {
+    std::vector<float> re, im, blocks;
+};
+Gathered gatherCounting(const BlockMoves& m, size_t floats, float imBase, int64_t stride, int32_t rows, int32_t cols) {
+    Gathered g;
+    for (size_t k = 0; k < floats; ++k) {
+        g.re.push_back(static_cast<float>(k));
+        g.im.push_back(imBase + static_cast<float>(k));
+    }
+    SplitArray re(floats, 0), im(floats, 0);
+    re.load(g.re);
+    im.load(g.im);
+    const size_t blockFloats = 2 * static_cast<size_t>(rows) * static_cast<size_t>(cols);
+    GuardedBytes blocks(4 * blockFloats, 0);
+    m.gather(re.data(), im.data(), reinterpret_cast<float*>(blocks.data()), stride, rows, cols);
+    g.blocks.resize(blockFloats);
+    std::memcpy(g.blocks.data(), blocks.data(), 4 * blockFloats);
+    EXPECT_TRUE(blocks.canariesIntact() && re.canariesIntact() && im.canariesIntact());
+    return g;
+}
+
 TEST_P(SplitBlocks, WorkedFixtures) {
-    {
-        SplitArray re(8, 0), im(8, 0);
-        std::vector<float> r, i;
-        for (int k = 0; k < 8; ++k) {
-            r.push_back(static_cast<float>(k));
-            i.push_back(static_cast<float>(100 + k));
-        }
-        re.load(r);
-        im.load(i);
-        GuardedBytes blocks(64, 0);
-        GetParam().gather(re.data(), im.data(), reinterpret_cast<float*>(blocks.data()), 8, 1, 8);
-        std::vector<float> got(16);
-        std::memcpy(got.data(), blocks.data(), 64);
-        EXPECT_EQ(got, (std::vector<float>{0, 1, 2, 3, 100, 101, 102, 103, 4, 5, 6, 7, 104, 105, 106, 107}));
-        EXPECT_TRUE(blocks.canariesIntact());
-    }
-    {
-        // Two rows of 16 columns, 20 floats apart: the second row starts at
-        // re[20] and im[20], right behind the first row's 32 floats.
-        const size_t floats = 20 + 16;
-        SplitArray re(floats, 0), im(floats, 0);
-        std::vector<float> r, i;
-        for (size_t k = 0; k < floats; ++k) {
-            r.push_back(static_cast<float>(k));
-            i.push_back(static_cast<float>(1000 + k));
-        }
-        re.load(r);
-        im.load(i);
-        GuardedBytes blocks(256, 0);
-        GetParam().gather(re.data(), im.data(), reinterpret_cast<float*>(blocks.data()), 20, 2, 16);
-        std::vector<float> got(64);
-        std::memcpy(got.data(), blocks.data(), 256);
-        EXPECT_EQ(got, blocksOf(r, i, 20, 2, 16));
-        EXPECT_EQ(got[32], 20.0f);
-        EXPECT_EQ(got[36], 1020.0f);
-        EXPECT_TRUE(blocks.canariesIntact());
-    }
+    const Gathered one = gatherCounting(GetParam(), 8, 100, 8, 1, 8);
+    EXPECT_EQ(one.blocks, (std::vector<float>{0, 1, 2, 3, 100, 101, 102, 103, 4, 5, 6, 7, 104, 105, 106, 107}));
+    // Two rows of 16 columns, 20 floats apart: the second row starts at
+    // re[20] and im[20], right behind the first row's 32 floats.
+    const Gathered two = gatherCounting(GetParam(), 20 + 16, 1000, 20, 2, 16);
+    EXPECT_EQ(two.blocks, blocksOf(two.re, two.im, 20, 2, 16));
+    EXPECT_EQ(two.blocks[32], 20.0f);
+    EXPECT_EQ(two.blocks[36], 1020.0f);
 }
 
 struct Rectangle {
