@@ -28,8 +28,8 @@ struct Sse3FftSet {
 };
 
 // The FFT classes of the SSE levels (vectorOps slots 36 and 37 there); their
-// creates refuse sizes above 2^18 (Sse41) and 2^17 (Sse3) until the blocked
-// path exists. SSE2 runs the operations of SSE3 in a class of its own.
+// creates refuse 2^30 points, the one size the SSE fftGetSizes refuse. SSE2
+// runs the operations of SSE3 in a class of its own.
 using CvrlfFFTSSE4 = CvrlfFFTOfLevel<Sse41FftSet, kVectorOpsSse4>;
 using CvrlfFFTSSE3 = CvrlfFFTOfLevel<Sse3FftSet, kVectorOpsSse3>;
 using CvrlfFFTSSE2 = CvrlfFFTOfLevel<Sse3FftSet, kVectorOpsSse2>;

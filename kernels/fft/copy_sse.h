@@ -36,6 +36,23 @@ inline void alignDestination(const char*& s, char*& d, size_t& n) {
     n -= step;
 }
 
+// The start both copies share: a range below 64 bytes moved whole by the
+// set's small copy, else the destination brought to a 16-byte boundary
+// (a rest below 64 bytes then moved whole). Returns whether the range is
+// done; dstWasAligned tells whether the destination started aligned.
+template <class SmallCopy>
+inline bool copyHead(const char*& s, char*& d, size_t& n, bool& dstWasAligned, SmallCopy small) {
+    dstWasAligned = (addr(d) & 15) == 0;
+    if (n >= 64 && !dstWasAligned) {
+        alignDestination(s, d, n);
+    }
+    if (n < 64) {
+        small(s, d, n);
+        return true;
+    }
+    return false;
+}
+
 constexpr size_t kStreamChunk = 262144;
 
 // Reads one byte of every `touchStride` bytes of [p, p + n), so the lines

@@ -134,17 +134,9 @@ void* copyBytes(const void* src, void* dst, int32_t bytes) {
     const char* s = static_cast<const char*>(src);
     char* d = static_cast<char*>(dst);
     size_t n = static_cast<size_t>(bytes);
-    if (n < 64) {
-        copySmall(s, d, n);
+    bool dstAligned = false;
+    if (copyHead(s, d, n, dstAligned, copySmall)) {
         return dst;
-    }
-    const bool dstAligned = (addr(d) & 15) == 0;
-    if (!dstAligned) {
-        alignDestination(s, d, n);
-        if (n < 64) {
-            copySmall(s, d, n);
-            return dst;
-        }
     }
     const bool srcAligned = (addr(s) & 15) == 0;
     if (n >= kStreamingFrom && (dstAligned || !srcAligned)) {

@@ -9,6 +9,7 @@
 #include "kernels/fft/fft_blocked.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_rules.h"
+#include "kernels/fft/fft_sse.h"
 #include "kernels/kernel_sets.h"
 
 namespace SimdKernels {
@@ -16,25 +17,40 @@ namespace KERNEL_SET {
 
 namespace {
 
-template <KernelSet>
-struct BlockedTraits;
+// The inner one-pass transforms: the set's kernel on bit-reversed input,
+// its result in the planar layout (outInterleaved 0).
+#if defined(__AVX__)
+constexpr auto kInnerForward = fftRadixForwardPrepermuted;
+constexpr auto kInnerInverse = fftRadixInversePrepermuted;
+#else
+constexpr auto kInnerForward = fftRadixForwardBitReversed;
+constexpr auto kInnerInverse = fftRadixInverseBitReversed;
+#endif
 
-template <>
-struct BlockedTraits<KernelSet::Avx> {
-    // The prepermuted one-pass kernel, its result in the planar layout.
-    template <bool kInverse>
-    static void inner(float* block, int64_t values, const float* twiddles, float* work) {
-        if (kInverse) {
-            Avx::fftRadixInversePrepermuted(block, values, twiddles, work, 0);
-        } else {
-            Avx::fftRadixForwardPrepermuted(block, values, twiddles, work, 0);
-        }
+template <bool kInverse>
+void innerTransform(float* block, int64_t values, const float* twiddles, float* work) {
+    (kInverse ? kInnerInverse : kInnerForward)(block, values, twiddles, work, 0);
+}
+
+// The permutation below the set's tile threshold (Avx has none): the plain
+// bit reversal; out of place Sse3 copies the array first from half-order
+// 18 and permutes it in place.
+void permuteBelowTileThreshold(const float* src, float* dst, int32_t n, const int32_t* table) {
+#if defined(__AVX__)
+    (void)src, (void)dst, (void)n, (void)table;
+#else
+    constexpr int32_t kCopyFirstFrom = KernelSet::KERNEL_SET == KernelSet::Sse3 ? 18 : 32;
+    const int64_t values = int64_t{1} << n;
+    if (src != dst && n < kCopyFirstFrom) {
+        fftBitReverseCopy(src, dst, values, table);
+        return;
     }
-    // Every blocked half-order of the set permutes tile by tile.
-    static void permuteBelowTileThreshold(const float*, float*, int32_t, const int32_t*) {}
-};
-
-using Traits = BlockedTraits<KernelSet::KERNEL_SET>;
+    if (src != dst) {
+        fftCheckedCopy(src, dst, static_cast<int32_t>(8 * values));
+    }
+    fftBitReverseInPlace(dst, values, table);
+#endif
+}
 
 const FftSetRules& rules() { return fftSetRules(KernelSet::KERNEL_SET); }
 
@@ -52,7 +68,7 @@ __attribute__((noinline, noclone)) void level(const FftSpec* spec, float* data, 
         if (inner > rules().largestInnerHalfOrder) {
             level<kInverse>(spec, block, inner, depth + 1, work);
         } else {
-            Traits::inner<kInverse>(block, columns, innerTwiddles, work);
+            innerTransform<kInverse>(block, columns, innerTwiddles, work);
             // Scaled before the outer passes: large inputs stay finite.
             if (scaled) {
                 mulConst(spec->scale, block, static_cast<int32_t>(2 * columns));
@@ -99,7 +115,7 @@ void transform(const FftSpec* spec, const float* src, float* dst, int32_t n, flo
     if (n >= rules().blockPermutationHalfOrder) {
         fftBlockBitReverse(src, dst, n, spec->bitReverse, work);
     } else {
-        Traits::permuteBelowTileThreshold(src, dst, n, spec->bitReverse);
+        permuteBelowTileThreshold(src, dst, n, spec->bitReverse);
     }
     level<kInverse>(spec, dst, n, 0, work);
 }

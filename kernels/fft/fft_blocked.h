@@ -97,9 +97,17 @@ void* fftBlockedSetupLevel(FftSpec* spec, int32_t h, const float* source, int32_
                            void* dst);
 } // namespace Avx
 
+// The SSE sets' large-order set-up, as Avx::fftBlockedSetup (half-orders
+// 18 to 28 in Sse41, 17 to 28 in Sse3).
+#define SIMDKERNELS_DECLARE_SSE_FFT_BLOCKED_SETUP                                                        \
+    void* fftBuildBlocked(FftSpec* spec, int32_t h, const float* source, int32_t sourceOrder, void* out); \
+    void* fftBuildBlockedLevel(FftSpec* spec, int32_t h, const float* source, int32_t sourceOrder,        \
+                               int32_t depth, void* dst);
+
 namespace Sse41 {
 SIMDKERNELS_DECLARE_FFT_BLOCKED_FAMILIES
 SIMDKERNELS_DECLARE_FFT_SPLIT_TABLES
+SIMDKERNELS_DECLARE_SSE_FFT_BLOCKED_SETUP
 // Unchecked copy of non-overlapping byte ranges (bytes >= 1): 16-byte
 // moves, the direction by the page offsets of source and destination,
 // non-temporal stores for large ranges that reach the leaf-2 cache size.
@@ -109,6 +117,7 @@ void* copyBytes(const void* src, void* dst, int32_t bytes);
 namespace Sse3 {
 SIMDKERNELS_DECLARE_FFT_BLOCKED_FAMILIES
 SIMDKERNELS_DECLARE_FFT_SPLIT_TABLES
+SIMDKERNELS_DECLARE_SSE_FFT_BLOCKED_SETUP
 // As Sse41::copyBytes with SSE2 moves only, forward, streaming from the
 // leaf-2 cache size shared by the cores of leaf 4.
 void* copyBytes(const void* src, void* dst, int32_t bytes);

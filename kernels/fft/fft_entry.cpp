@@ -21,10 +21,23 @@ namespace {
 template <KernelSet>
 struct FftSetTraits;
 
+// The orders above the one-pass range, in every set: the transform of 2^h
+// values (the inverse in place), which scales by itself.
+struct BlockedPath {
+    template <bool kInverse>
+    static void blockedTransform(const float* src, float* dst, const FftSpec* spec, float* work) {
+        if (kInverse) {
+            fftBlockedInverse(spec, dst, dst, spec->order - 1, work);
+        } else {
+            fftBlockedForward(spec, src, dst, spec->order - 1, work);
+        }
+    }
+};
+
 #if defined(__AVX__)
 
 template <>
-struct FftSetTraits<KernelSet::Avx> {
+struct FftSetTraits<KernelSet::Avx> : BlockedPath {
     static const AvxFftCodeletTable& codelets() { return fftCodelets; }
     static constexpr auto radixTwiddles = fftRadixTwiddles;
     static constexpr auto splitTableForward = fftSplitTableForward;
@@ -33,19 +46,8 @@ struct FftSetTraits<KernelSet::Avx> {
     static constexpr auto radixInverse = fftRadixInverse;
     static constexpr auto realSplitForward = fftRealSplitForward;
     static constexpr auto realSplitInverse = fftRealSplitInverse;
-    // The orders above the one-pass range: the set-up behind the header and
-    // the transform of 2^h values (the inverse in place), which scales by
-    // itself. A set without the path refuses those orders.
-    static constexpr bool kBlockedPath = true;
-    static constexpr auto blockedSetup = Avx::fftBlockedSetup;
-    template <bool kInverse>
-    static void blockedTransform(const float* src, float* dst, const FftSpec* spec, float* work) {
-        if (kInverse) {
-            Avx::fftBlockedInverse(spec, dst, dst, spec->order - 1, work);
-        } else {
-            Avx::fftBlockedForward(spec, src, dst, spec->order - 1, work);
-        }
-    }
+    // The tables of the blocked path behind the header.
+    static constexpr auto blockedSetup = fftBlockedSetup;
     // A set whose rules name a bitReversedOrder provides
     // bitReversedTransform<kInverse>(src, dst, spec, work) for it.
     static constexpr bool kBitReversedOrder = false;
@@ -56,7 +58,7 @@ struct FftSetTraits<KernelSet::Avx> {
 // Sse41 and Sse3: the same routines under the SSE names; only Sse3's rules
 // name a bit-reversed order (17).
 template <>
-struct FftSetTraits<KernelSet::KERNEL_SET> {
+struct FftSetTraits<KernelSet::KERNEL_SET> : BlockedPath {
     static const SseFftCodeletTable& codelets() { return fftCodelets; }
     static constexpr auto radixTwiddles = fftBuildRadixTwiddles;
     static constexpr auto splitTableForward = fftBuildSplitForward;
@@ -65,7 +67,7 @@ struct FftSetTraits<KernelSet::KERNEL_SET> {
     static constexpr auto radixInverse = fftRadixInverse;
     static constexpr auto realSplitForward = fftRealSplitForward;
     static constexpr auto realSplitInverse = fftRealSplitInverse;
-    static constexpr bool kBlockedPath = false;
+    static constexpr auto blockedSetup = fftBuildBlocked;
     static constexpr bool kBitReversedOrder = true;
 
     // The input put into bit-reversed order in dst (the inverse is always in
@@ -92,7 +94,6 @@ using Traits = FftSetTraits<KernelSet::KERNEL_SET>;
 
 const FftSetRules& rules() { return fftSetRules(KernelSet::KERNEL_SET); }
 
-bool runsOrder(int32_t order) { return order <= rules().lastOnePassOrder || Traits::kBlockedPath; }
 
 template <class T>
 T* alignUp32(T* p) {
@@ -164,9 +165,7 @@ void complexTransform(const float* src, float* dst, const FftSpec* spec, float* 
         }
         return;
     }
-    if constexpr (T::kBlockedPath) {
-        T::template blockedTransform<kInverse>(src, dst, spec, work);
-    }
+    T::template blockedTransform<kInverse>(src, dst, spec, work);
 }
 
 template <class T, bool kInverse>
@@ -210,17 +209,6 @@ KernelStatus transform(const float* src, float* dst, const FftSpec* spec, uint8_
         complexTransform<T, true>(dst, dst, spec, area.area());
     }
     return kKernelOk;
-}
-
-// The tables of the blocked path after the header (runsOrder keeps the
-// orders of a set without the path away).
-template <class T>
-uint8_t* blockedSetup(FftSpec* spec, int32_t h, const float* source, int32_t sourceOrder, uint8_t* p) {
-    if constexpr (T::kBlockedPath) {
-        return static_cast<uint8_t*>(T::blockedSetup(spec, h, source, sourceOrder, p));
-    } else {
-        return p;
-    }
 }
 
 // The scaling of a flag: false for a flag that is none of 1, 2, 4, 8.
@@ -267,7 +255,7 @@ KernelStatus fftGetSizes(int32_t order, int32_t flag, int32_t, int32_t* specByte
     if (!isFlag(flag)) {
         return kKernelBadFftFlag;
     }
-    if (order == 30 || !runsOrder(order)) {
+    if (order == 30) {
         return kKernelBadFftOrder;
     }
     const FftSetupSizes sizes = fftSetupSizes(rules(), order);
@@ -282,7 +270,7 @@ KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint, u
     if (out == nullptr) {
         return kKernelNullPointer;
     }
-    if (order < 0 || order > 29 || !runsOrder(order)) {
+    if (order < 0 || order > 29) {
         return kKernelBadFftOrder;
     }
     if (specMemory == nullptr) {
@@ -320,7 +308,7 @@ KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint, u
             spec->workBytes = static_cast<int32_t>(((int64_t{8} << h) + 31) & ~int64_t{31});
         } else {
             spec->bitReverse = reinterpret_cast<int32_t*>(p);
-            p = blockedSetup<Traits>(spec, h, source, sourceOrder, p);
+            p = static_cast<uint8_t*>(Traits::blockedSetup(spec, h, source, sourceOrder, p));
         }
         spec->splitForward = p;
         p = static_cast<uint8_t*>(Traits::splitTableForward(order, source, sourceOrder, p));

@@ -18,6 +18,9 @@ extern const CacheDescriptorRow CacheDescriptorTable[56];
 // The rows of at least 512 KB, two bytes each (descriptor, packed size:
 // (b >> 4) << ((b & 15) + 18)), then a zero byte.
 extern const uint8_t PackedCacheDescriptorTable[87];
+// The rows the SSE sets' byte copies search for their streaming test: the
+// same table.
+inline const uint8_t (&CopyCacheDescriptorTable)[87] = PackedCacheDescriptorTable;
 
 // Vendor whose processors describe their caches by leaf-2 descriptors and
 // the leaf-4 walk: leaf 0's EBX, EDX, ECX.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kernels/fft/fft_blocked.h"
 #include "tests/kernels/fake_cpu.h"
 #include "tests/kernels/kernel_test_support.h"
 
@@ -181,6 +182,184 @@ TEST(CopyBytesLarge, DirectionFlagSetByTheCaller) {
     EXPECT_EQ(std::memcmp(src + 3, dst + 3, 99000), 0);
     EXPECT_EQ(dst[2], 0);
     EXPECT_EQ(dst[99003], 0);
+}
+
+// ---- the byte copies of the SSE sets --------------------------------------
+
+struct SseCopyCase {
+    const char* name;
+    Copy copy;
+    int32_t streamingFrom; // the count from which the cache test runs
+};
+void PrintTo(const SseCopyCase& c, std::ostream* os) { *os << c.name; }
+
+const SseCopyCase kSseCopies[] = {
+    {"Sse41", [](const void* s, void* d, int32_t n) { Sse41::copyBytes(s, d, n); }, 1048576},
+    {"Sse3", [](const void* s, void* d, int32_t n) { Sse3::copyBytes(s, d, n); }, 524288},
+};
+
+class SseCopyBytes : public ::testing::TestWithParam<SseCopyCase> {};
+
+// One pair of regions serves every alignment of a length: only the bytes
+// around the destination are refilled and checked.
+void checkAlignments(Copy copy, int32_t bytes, const std::vector<size_t>& offsets) {
+    GuardedRegion src(static_cast<size_t>(bytes) + 64), dst(static_cast<size_t>(bytes) + 64);
+    Values gen(static_cast<uint32_t>(bytes) + 1);
+    for (size_t k = 0; k < src.size(); ++k) src.base()[k] = static_cast<char>(gen.next());
+    const size_t window = static_cast<size_t>(bytes) + 16 + 64;
+    for (size_t so : offsets) {
+        for (size_t dof : offsets) {
+            std::memset(dst.base(), kCanary, window);
+            const char* s = src.atOffset(so);
+            char* d = dst.atOffset(dof);
+            copy(s, d, bytes);
+            for (size_t k = 0; k < window; ++k) {
+                const char* p = dst.base() + k;
+                const bool inside = p >= d && p < d + bytes;
+                ASSERT_EQ(static_cast<unsigned char>(*p), inside ? static_cast<unsigned char>(s[p - d]) : kCanary)
+                    << "src +" << so << ", dst +" << dof << ", byte " << (p - d);
+            }
+        }
+    }
+    // Both ranges ending at a guard page (their starts at every alignment
+    // over the lengths).
+    std::memset(dst.base(), kCanary, dst.size());
+    const char* s = src.endingAtGuard(static_cast<size_t>(bytes));
+    char* d = dst.endingAtGuard(static_cast<size_t>(bytes));
+    copy(s, d, bytes);
+    ASSERT_EQ(std::memcmp(s, d, static_cast<size_t>(bytes)), 0) << "at the guard";
+    for (char* p = dst.base(); p < d; ++p) ASSERT_EQ(static_cast<unsigned char>(*p), kCanary) << "before the range";
+}
+
+TEST_P(SseCopyBytes, EveryLengthUpTo130AtEveryAlignment) {
+    std::vector<size_t> every;
+    for (size_t offset = 0; offset < 16; ++offset) every.push_back(offset);
+    for (int32_t bytes = 0; bytes <= 130; ++bytes) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        checkAlignments(GetParam().copy, bytes, every);
+    }
+}
+
+// Around the block threshold and the cache test, on a processor whose cache
+// (512 KB) makes every range from the cache test on stream.
+TEST_P(SseCopyBytes, AroundTheThresholdsStreamingOrNot) {
+    FakeCpu cpu;
+    describeCaches(cpu, 0x43, 1u << 19);
+    FakeCpuScope scope(cpu);
+    const int32_t t = GetParam().streamingFrom;
+    for (int32_t bytes : {63, 64, 65, t - 1, t, t + 1}) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        checkAlignments(GetParam().copy, bytes, {0, 1, 3, 4, 8, 12, 15});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, SseCopyBytes, ::testing::ValuesIn(kSseCopies),
+                         [](const ::testing::TestParamInfo<SseCopyCase>& info) { return std::string(info.param.name); });
+
+// Whether a copy streamed, read from the order it took: the streaming copy
+// moves one 16-byte unit after the other front to back, so with the
+// destination 16 bytes above the source (overlapping on purpose, which the
+// copies do not otherwise allow) every unit comes out as the first one. The
+// regular copies do not give that: Sse41 copies this page offset back to
+// front (an exact copy), Sse3 in 64-byte blocks.
+bool streamsOverlapping(Copy copy, int32_t bytes) {
+    std::vector<char> storage(static_cast<size_t>(bytes) + 64);
+    char* src = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(storage.data()) + 15) & ~uintptr_t{15});
+    for (int32_t k = 0; k < bytes + 16; ++k) src[k] = static_cast<char>(k * 7 + k / 251);
+    std::vector<char> first(src, src + 16);
+    copy(src, src + 16, bytes);
+    for (int32_t k = 0; k < bytes; ++k) {
+        if (src[16 + k] != first[static_cast<size_t>(k % 16)]) return false;
+    }
+    return true;
+}
+
+// A processor of the descriptor vendor (or another) with one leaf-2
+// descriptor (0: none listed) and `cores` sharing the cache in leaf 4.
+void describeLeaves(FakeCpu& cpu, const uint32_t vendor[3], uint8_t descriptor, uint32_t cores, uint32_t maxLeaf = 0x16) {
+    cpu.vendor(vendor, maxLeaf);
+    cpu.set(2, 0, 0x00000001u | (static_cast<uint32_t>(descriptor) << 8), 0, 0, 0);
+    cpu.set(4, 0, 3 | (3 << 5) | ((cores - 1) << 26), (15u << 22) | 63u, 8191, 0);
+}
+
+const uint32_t kOtherVendor[3] = {0x68747541u, 0x69746E65u, 0x444D4163u};
+
+TEST(SseCopyStreaming, Sse41FromHalfTheCacheOfTheListedDescriptor) {
+    struct Case {
+        const char* name;
+        const uint32_t* vendor;
+        uint8_t descriptor;
+        int32_t bytes;
+        bool streams;
+    };
+    const Case cases[] = {
+        {"2 MB named, 2 MB copied", kDescriptorVendor, 0x45, 2097152, true},
+        {"2 MB named, 1 MB copied", kDescriptorVendor, 0x45, 1048576, true},
+        {"2 MB named, below the test", kDescriptorVendor, 0x45, 1048575, false},
+        {"none listed", kDescriptorVendor, 0x00, 2097152, false},
+        {"16 MB named", kDescriptorVendor, 0x4D, 2097152, false},
+        {"another vendor", kOtherVendor, 0x45, 2097152, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCpu cpu;
+        describeLeaves(cpu, c.vendor, c.descriptor, 1);
+        FakeCpuScope scope(cpu);
+        EXPECT_EQ(streamsOverlapping([](const void* s, void* d, int32_t n) { Sse41::copyBytes(s, d, n); }, c.bytes),
+                  c.streams);
+        EXPECT_EQ(cpu.callsPerLeaf[2] > 0, c.bytes >= 1048576 && c.vendor == kDescriptorVendor);
+    }
+}
+
+TEST(SseCopyStreaming, Sse3FromHalfOfOneCoresShareOfTheCache) {
+    struct Case {
+        const char* name;
+        const uint32_t* vendor;
+        uint8_t descriptor;
+        uint32_t cores, maxLeaf;
+        int32_t bytes;
+        bool streams;
+    };
+    const Case cases[] = {
+        {"16 MB over 8 cores, 1 MB copied", kDescriptorVendor, 0x4D, 8, 0x16, 1048576, true},
+        {"16 MB over 8 cores, 1 MB - 1 copied", kDescriptorVendor, 0x4D, 8, 0x16, 1048575, false},
+        {"16 MB for one core", kDescriptorVendor, 0x4D, 1, 0x16, 1048576, false},
+        {"no leaf 4: one core", kDescriptorVendor, 0x4D, 8, 3, 1048576, false},
+        {"512 KB, at the test", kDescriptorVendor, 0x43, 1, 0x16, 524288, true},
+        {"512 KB, below the test", kDescriptorVendor, 0x43, 1, 0x16, 524287, false},
+        {"none listed", kDescriptorVendor, 0x00, 1, 0x16, 1048576, false},
+        {"another vendor", kOtherVendor, 0x43, 1, 0x16, 1048576, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCpu cpu;
+        describeLeaves(cpu, c.vendor, c.descriptor, c.cores, c.maxLeaf);
+        FakeCpuScope scope(cpu);
+        EXPECT_EQ(streamsOverlapping([](const void* s, void* d, int32_t n) { Sse3::copyBytes(s, d, n); }, c.bytes),
+                  c.streams);
+    }
+}
+
+// The 43 leaf-2 descriptors of 512 KB and more, largest first, that the
+// copies search.
+TEST(CopyCacheDescriptorTable, TheListedDescriptorsLargestFirst) {
+    const std::pair<uint8_t, uint32_t> rows[] = {
+        {0xEC, 24u << 20}, {0xEB, 18u << 20}, {0x4D, 16u << 20}, {0xEA, 12u << 20}, {0x4C, 12u << 20},
+        {0xE4, 8u << 20},  {0xDE, 8u << 20},  {0x4B, 8u << 20},  {0x47, 8u << 20},  {0x4E, 6u << 20},
+        {0x4A, 6u << 20},  {0xE3, 4u << 20},  {0xDD, 4u << 20},  {0xD8, 4u << 20},  {0x49, 4u << 20},
+        {0x29, 4u << 20},  {0x46, 4u << 20},  {0x48, 3u << 20},  {0xE2, 2u << 20},  {0xDC, 2u << 20},
+        {0xD7, 2u << 20},  {0xD2, 2u << 20},  {0x25, 2u << 20},  {0x7D, 2u << 20},  {0x85, 2u << 20},
+        {0x45, 2u << 20},  {0xD6, 1u << 20},  {0xD1, 1u << 20},  {0x23, 1u << 20},  {0x87, 1u << 20},
+        {0x7C, 1u << 20},  {0x78, 1u << 20},  {0x84, 1u << 20},  {0x44, 1u << 20},  {0xD0, 512u << 10},
+        {0x22, 512u << 10}, {0x7B, 512u << 10}, {0x80, 512u << 10}, {0x86, 512u << 10}, {0x3E, 512u << 10},
+        {0x7F, 512u << 10}, {0x83, 512u << 10}, {0x43, 512u << 10}};
+    ASSERT_EQ(std::size(rows), 43u);
+    for (size_t r = 0; r < 43; ++r) {
+        const uint8_t code = CopyCacheDescriptorTable[2 * r + 1];
+        EXPECT_EQ(CopyCacheDescriptorTable[2 * r], rows[r].first) << "row " << r;
+        EXPECT_EQ(static_cast<uint32_t>(code >> 4) << ((code & 15) + 18), rows[r].second) << "row " << r;
+    }
+    EXPECT_EQ(CopyCacheDescriptorTable[86], 0);
 }
 
 } // namespace

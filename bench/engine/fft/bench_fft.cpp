@@ -1,8 +1,10 @@
 // The real forward FFTs side by side in one run, each against the
-// single-precision library transform (FFTW_MEASURE plans) of the same size:
+// single-precision library transform of the same size (FFTW_MEASURE plans
+// up to order 20, FFTW_ESTIMATE above):
 // - the kernel sets' transforms (fftForward, out of place, caller's work
-//   buffer; Avx over orders 5 to 19, Sse41 to 18, Sse3 to 17) and the
-//   library, as throughput and as time ratios;
+//   buffer; every set over orders 5 to 26, the blocked path from 18, 19
+//   and 20; VELORN_BENCH_FFT_LAST_ORDER=29 runs to 29, memory permitting)
+//   and the library, as throughput and as time ratios;
 // - at 4096 points also the portable transform (through its class);
 // - the engine's FFT objects at 4096 points: the AVX, SSE4, SSE3 and SSE2
 //   classes against CvrlfFFTGen::forward (all copy the block in; no window).
@@ -17,7 +19,9 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -27,7 +31,14 @@ namespace {
 
 constexpr int kSize = 4096;
 constexpr int kFirstOrder = 5;
-constexpr int kLastOrder = 19;
+constexpr int kLastMeasuredOrder = 20;
+
+// The last order run: 26, or VELORN_BENCH_FFT_LAST_ORDER (12 to 29).
+int lastOrder()
+{
+    const char* v = std::getenv("VELORN_BENCH_FFT_LAST_ORDER");
+    return v == nullptr ? 26 : std::clamp(std::atoi(v), 12, 29);
+}
 
 std::vector<float> randomBlock(int n)
 {
@@ -65,10 +76,10 @@ struct KernelSet {
 };
 
 const KernelSet kSets[] = {
-    {"Avx", 19, haveAvx, SimdKernels::Avx::fftGetSizes, SimdKernels::Avx::fftInit, SimdKernels::Avx::fftForward},
-    {"Sse41", 18, haveSse41, SimdKernels::Sse41::fftGetSizes, SimdKernels::Sse41::fftInit,
+    {"Avx", 29, haveAvx, SimdKernels::Avx::fftGetSizes, SimdKernels::Avx::fftInit, SimdKernels::Avx::fftForward},
+    {"Sse41", 29, haveSse41, SimdKernels::Sse41::fftGetSizes, SimdKernels::Sse41::fftInit,
      SimdKernels::Sse41::fftForward},
-    {"Sse3", 17, always, SimdKernels::Sse3::fftGetSizes, SimdKernels::Sse3::fftInit, SimdKernels::Sse3::fftForward},
+    {"Sse3", 29, always, SimdKernels::Sse3::fftGetSizes, SimdKernels::Sse3::fftInit, SimdKernels::Sse3::fftForward},
 };
 
 void BM_Library(benchmark::State& state)
@@ -77,7 +88,8 @@ void BM_Library(benchmark::State& state)
     const std::vector<float> block = randomBlock(n);
     float* in = fftwf_alloc_real(static_cast<size_t>(n));
     fftwf_complex* out = fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1));
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE);
+    fftwf_plan plan =
+        fftwf_plan_dft_r2c_1d(n, in, out, state.range(0) <= kLastMeasuredOrder ? FFTW_MEASURE : FFTW_ESTIMATE);
     std::copy(block.begin(), block.end(), in);
     for (auto _ : state) {
         fftwf_execute(plan);
@@ -89,7 +101,6 @@ void BM_Library(benchmark::State& state)
     fftwf_free(in);
     fftwf_free(out);
 }
-BENCHMARK(BM_Library)->DenseRange(kFirstOrder, kLastOrder);
 
 // Record, init buffer and work buffer of the reported sizes.
 struct KernelRecord {
@@ -232,8 +243,11 @@ std::string kernelName(const KernelSet& set)
 
 int main(int argc, char** argv)
 {
+    const int last = lastOrder();
+    benchmark::RegisterBenchmark("BM_Library", BM_Library)->DenseRange(kFirstOrder, last);
     for (const KernelSet& set : kSets)
-        benchmark::RegisterBenchmark(kernelName(set).c_str(), kernelForward, set)->DenseRange(kFirstOrder, set.lastOrder);
+        benchmark::RegisterBenchmark(kernelName(set).c_str(), kernelForward, set)
+            ->DenseRange(kFirstOrder, std::min(last, set.lastOrder));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -248,7 +262,7 @@ int main(int argc, char** argv)
     for (const KernelSet& set : kSets)
         std::printf(" %9s", set.name);
     std::printf("\n");
-    for (int order = kFirstOrder; order <= kLastOrder; ++order) {
+    for (int order = kFirstOrder; order <= last; ++order) {
         const std::string arg = "/" + std::to_string(order);
         const double library = reporter.perIteration("BM_Library" + arg);
         if (library <= 0.0)

@@ -80,9 +80,9 @@ KernelFftClass kernelClass(const FftClass& factories, int32_t lastOrder, int32_t
 }
 
 inline const KernelFftClass kAvxKernelFft = kernelClass<CvrlfFFTAVX, AvxFftSet>(kAvxFft, 19, 30);
-inline const KernelFftClass kSse4KernelFft = kernelClass<CvrlfFFTSSE4, Sse41FftSet>(kSse4Fft, 18, 19);
-inline const KernelFftClass kSse3KernelFft = kernelClass<CvrlfFFTSSE3, Sse3FftSet>(kSse3Fft, 17, 18);
-inline const KernelFftClass kSse2KernelFft = kernelClass<CvrlfFFTSSE2, Sse3FftSet>(kSse2Fft, 17, 18);
+inline const KernelFftClass kSse4KernelFft = kernelClass<CvrlfFFTSSE4, Sse41FftSet>(kSse4Fft, 18, 30);
+inline const KernelFftClass kSse3KernelFft = kernelClass<CvrlfFFTSSE3, Sse3FftSet>(kSse3Fft, 17, 30);
+inline const KernelFftClass kSse2KernelFft = kernelClass<CvrlfFFTSSE2, Sse3FftSet>(kSse2Fft, 17, 30);
 
 inline std::ostream& operator<<(std::ostream& os, const KernelFftClass* c)
 {

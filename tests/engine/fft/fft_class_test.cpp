@@ -150,12 +150,12 @@ std::ostream& operator<<(std::ostream& os, const SizeCase& c)
 }
 
 // The kernel FFT classes with a large block each: the first size of the
-// blocked path where the set has it, else the largest size it runs.
+// set's blocked path.
 struct KernelSize {
     const FftClass* fftClass;
     int32_t largest;
 };
-const KernelSize kKernelClasses[] = {{&kAvxFft, 1 << 20}, {&kSse4Fft, 1 << 18}, {&kSse3Fft, 1 << 17}, {&kSse2Fft, 1 << 17}};
+const KernelSize kKernelClasses[] = {{&kAvxFft, 1 << 20}, {&kSse4Fft, 1 << 19}, {&kSse3Fft, 1 << 18}, {&kSse2Fft, 1 << 18}};
 
 // Every accepted pair for the portable class; for the kernel classes every
 // size unpadded and a few padded ones (their padding is one code path).

@@ -239,7 +239,7 @@ void checkHeader(const FftEntry& set, int32_t order)
 TEST_P(FftEntryPoints, InitHeaderFieldsAndLayout)
 {
     for (int32_t order : {0, 4, 5, 6, 7, 8, 10, 11, 12, 17, 18, 19}) {
-        if (order > GetParam().lastOrder)
+        if (order > GetParam().lastOnePassOrder)
             continue;
         SCOPED_TRACE("order " + std::to_string(order));
         checkHeader(GetParam(), order);

@@ -62,17 +62,18 @@ inline void PrintTo(const FftEntry& e, std::ostream* os) { *os << e.name; }
             SimdKernels::NS::fftZeroFill, SUPPORTED                                                             \
     }
 
-// The blocked orders of the SSE sets (Sse41 from 19, Sse3 from 18) are not run yet.
+// Every set runs orders up to 29, the blocked path from 20 (Avx), 19
+// (Sse41) and 18 (Sse3).
 inline const FftEntry& avxEntry() {
     static const FftEntry e = FFTTEST_ENTRY(Avx, 29, 19, haveAvx);
     return e;
 }
 inline const FftEntry& sse41Entry() {
-    static const FftEntry e = FFTTEST_ENTRY(Sse41, 18, 18, haveSse41);
+    static const FftEntry e = FFTTEST_ENTRY(Sse41, 29, 18, haveSse41);
     return e;
 }
 inline const FftEntry& sse3Entry() {
-    static const FftEntry e = FFTTEST_ENTRY(Sse3, 17, 17, haveSse2);
+    static const FftEntry e = FFTTEST_ENTRY(Sse3, 29, 17, haveSse2);
     return e;
 }
 inline std::vector<FftEntry> allEntries() { return {avxEntry(), sse41Entry(), sse3Entry()}; }
