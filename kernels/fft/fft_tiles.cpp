@@ -4,6 +4,8 @@
 // permutation of a whole array tile by tile. Byte offsets are 64-bit.
 
 #include "kernels/fft/fft_blocked.h"
+#include "kernels/fft/row_moves.h"
+#include "kernels/fft/swap_list_permute.h"
 #include "kernels/kernel_sets.h"
 #include "kernels/vector/simd.h"
 
@@ -19,8 +21,6 @@ constexpr int64_t kTileValues = 4096;
 constexpr int32_t kCopyFirstHalfOrder = KernelSet::KERNEL_SET == KernelSet::Sse3 ? 0 : 23;
 constexpr int64_t kCopyChunkValues = KernelSet::KERNEL_SET == KernelSet::Sse3 ? int64_t{1} << 20 : int64_t{1} << 23;
 
-inline bool aligned16(const void* p) { return (addr(p) & 15) == 0; }
-
 inline __m128 load16(const float* p, bool aligned) { return aligned ? _mm_load_ps(p) : _mm_loadu_ps(p); }
 
 // Eight complex values (64 bytes) from s to the aligned d.
@@ -35,16 +35,6 @@ inline void gatherStep(const float* s, float* d, bool aligned) {
         _mm_store_ps(d + k, load16(s + k, aligned));
     }
 #endif
-}
-
-// 16 bytes to d, whole when d is 16-byte aligned, else as two 8-byte halves.
-inline void put16(float* d, __m128 v, bool aligned) {
-    if (aligned) {
-        _mm_store_ps(d, v);
-    } else {
-        _mm_storel_pi(reinterpret_cast<__m64*>(d), v);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(d + 2), v);
-    }
 }
 
 // Eight complex values from the aligned tile s to d, as they stand or, with
@@ -77,108 +67,52 @@ inline void scatterStep(const float* s, float* d, bool interleave, bool aligned)
 #endif
 }
 
-// The moves of a tile permutation: 16-byte vectors recombined by their
-// 64-bit halves on a 16-byte aligned tile, single complex values (8-byte
-// moves, which x86 allows at any address) otherwise. Both exchange whole
-// complex values, so they give the same permutation.
-struct VectorMoves {
-    // Values 2k, 2k + 1 and 2048 + 2k, 2048 + 2k + 1 of a pair's two
-    // groups: the low values of k's two vectors go to r's first, the high
-    // ones to r's second, and the other way round.
-    static void pair(float* t, int32_t k4, int32_t r4) {
-        float *a = t + k4, *b = t + 4096 + k4, *c = t + r4, *d = t + 4096 + r4;
-        const __m128 va = _mm_load_ps(a), vb = _mm_load_ps(b), vc = _mm_load_ps(c), vd = _mm_load_ps(d);
-        _mm_store_ps(c, _mm_movelh_ps(va, vb));
-        _mm_store_ps(d, _mm_movehl_ps(vb, va));
-        _mm_store_ps(a, _mm_movelh_ps(vc, vd));
-        _mm_store_ps(b, _mm_movehl_ps(vd, vc));
-    }
-    // Value 2k + 1 with value 2048 + 2k.
-    static void self(float* t, int32_t k4) {
-        float *a = t + k4, *b = t + 4096 + k4;
-        const __m128 va = _mm_load_ps(a), vb = _mm_load_ps(b);
-        _mm_store_ps(a, _mm_movelh_ps(va, vb));
-        _mm_store_ps(b, _mm_movehl_ps(vb, va));
+// The strided side of a tile move: rows rowStride complex values apart.
+template <class F>
+struct TileRows {
+    F* p;
+    int64_t stride; // floats
+    void next() { p += stride; }
+    bool aligned() const { return aligned16(p); }
+};
+
+struct GatherTileStep {
+    void operator()(const TileRows<const float>& rows, int64_t c, float* d, bool aligned) const {
+        gatherStep(rows.p + 2 * c, d, aligned);
     }
 };
 
-struct ValueMoves {
-    static uint64_t get(const float* p) {
-        uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    }
-    static void put(float* p, uint64_t v) { std::memcpy(p, &v, 8); }
-    static void pair(float* t, int32_t k4, int32_t r4) {
-        float *a = t + k4, *b = t + 4096 + k4, *c = t + r4, *d = t + 4096 + r4;
-        const uint64_t a0 = get(a), a1 = get(a + 2), b0 = get(b), b1 = get(b + 2);
-        const uint64_t c0 = get(c), c1 = get(c + 2), d0 = get(d), d1 = get(d + 2);
-        put(c, a0);
-        put(c + 2, b0);
-        put(d, a1);
-        put(d + 2, b1);
-        put(a, c0);
-        put(a + 2, d0);
-        put(b, c1);
-        put(b + 2, d1);
-    }
-    static void self(float* t, int32_t k4) {
-        const uint64_t x = get(t + k4 + 2), y = get(t + 4096 + k4);
-        put(t + k4 + 2, y);
-        put(t + 4096 + k4, x);
+struct ScatterTileStep {
+    bool interleave;
+    void operator()(const TileRows<float>& rows, int64_t c, const float* s, bool aligned) const {
+        scatterStep(s, rows.p + 2 * c, interleave, aligned);
     }
 };
-
-template <class Moves>
-void tileBitReverse(float* tile, const int32_t* list) {
-    // Pairs of index groups until the 0 that stands for k = 0; then the
-    // self-reversed groups from it to the 0 at the end.
-    for (; list[0] > 0; list += 2) {
-        Moves::pair(tile, list[0], list[1]);
-    }
-    Moves::self(tile, 0);
-    for (++list; list[0] > 0; ++list) {
-        Moves::self(tile, list[0]);
-    }
-}
 
 } // namespace
 
 void fftGatherTile(const void* src, void* tile, int64_t rowStride, int64_t rows, int32_t columns) {
     const UpperHalvesCleared clean;
-    const float* s = static_cast<const float*>(src);
-    float* d = static_cast<float*>(tile);
-    for (int64_t row = 0; row < rows; ++row, s += 2 * rowStride) {
-        const bool aligned = aligned16(s);
-        for (int64_t c = 0; c < columns; c += 8, d += 16) {
-            gatherStep(s + 2 * c, d, aligned);
-        }
-    }
+    forEachRowStep(TileRows<const float>{static_cast<const float*>(src), 2 * rowStride}, static_cast<float*>(tile),
+                   rows, columns, GatherTileStep{});
 }
 
 void fftScatterTile(void* dst, const void* tile, int64_t rowStride, int64_t rows, int32_t columns,
                     int32_t interleave) {
     const UpperHalvesCleared clean;
-    float* d = static_cast<float*>(dst);
-    const float* s = static_cast<const float*>(tile);
-    for (int64_t row = 0; row < rows; ++row, d += 2 * rowStride) {
-        const bool aligned = aligned16(d);
-        for (int64_t c = 0; c < columns; c += 8, s += 16) {
-            scatterStep(s, d + 2 * c, interleave != 0, aligned);
-        }
-    }
+    forEachRowStep(TileRows<float>{static_cast<float*>(dst), 2 * rowStride}, static_cast<const float*>(tile), rows,
+                   columns, ScatterTileStep{interleave != 0});
 }
 
+// The 8-byte instance of the list permutation at n = 4096: 16-byte runs on
+// a 16-byte aligned tile, else single complex values by 8-byte moves (x86
+// allows them at any address); the same permutation either way.
 void fftTileBitReverse(float* tile, int64_t count, const int32_t* swapPairs) {
     const UpperHalvesCleared clean;
     if (count < 4) {
         return;
     }
-    if (aligned16(tile)) {
-        tileBitReverse<VectorMoves>(tile, swapPairs);
-    } else {
-        tileBitReverse<ValueMoves>(tile, swapPairs);
-    }
+    swapListInPlace<ExchangeRuns8, ExchangeElements<ElementMoves<8, 8>>, 16>(tile, kTileValues, swapPairs);
 }
 
 KernelStatus fftCheckedCopy(const void* src, void* dst, int32_t bytes) {

@@ -87,6 +87,15 @@ inline double fromBits64(uint64_t b) {
     return d;
 }
 
+// i with its lowest b bits in reverse order.
+inline size_t reverseBits(size_t i, int32_t b) {
+    size_t r = 0;
+    for (int32_t k = 0; k < b; ++k) {
+        r |= ((i >> k) & 1u) << (b - 1 - k);
+    }
+    return r;
+}
+
 // Distance in units in the last place (same sign, finite).
 inline int64_t ulps(float a, float b) {
     auto key = [](float f) {

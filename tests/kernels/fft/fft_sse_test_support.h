@@ -146,13 +146,7 @@ inline std::vector<int32_t> bitReverseTable(int32_t m) {
     return e;
 }
 
-inline size_t reverseBits(size_t i, int32_t b) {
-    size_t r = 0;
-    for (int32_t k = 0; k < b; ++k) {
-        r |= ((i >> k) & 1u) << (b - 1 - k);
-    }
-    return r;
-}
+using kerneltest::reverseBits;
 
 // The sine source fftInit takes for a real order: the quarter-wave table up
 // to order 10, else the run-time table of the order.
