@@ -289,7 +289,7 @@ __attribute__((always_inline)) inline typename L::V groupSums(const HarmonicBloc
 
 // The first lane of group g holding m (there is one).
 template <class L>
-int32_t laneOf(const HarmonicBlocks& b, int32_t g, typename L::V m)
+__attribute__((always_inline)) inline int32_t laneOf(const HarmonicBlocks& b, int32_t g, typename L::V m)
 {
     const int32_t j0 = b.firstCandidate + g * kHarmonicGroup;
     uint32_t bits = 0;

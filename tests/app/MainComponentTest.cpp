@@ -404,7 +404,9 @@ TEST_F (MainComponentTest, LoadDialogTakesAnyExtension)
 
 TEST_F (MainComponentTest, PlayTurnsIntoStopAndBackAtTheEnd)
 {
-    const auto file = makeChordWav ("short.wav", { 220.0, 261.63, 329.63 }, 0.3);
+    // Long enough that a loaded machine cannot play it out between the click
+    // and the checks that follow it.
+    const auto file = makeChordWav ("short.wav", { 220.0, 261.63, 329.63 }, 2.0);
     probe.drop ({ file.getFullPathName() });
     dispatchPending();
 
