@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 namespace varianttest {
 
 namespace {
@@ -158,6 +160,26 @@ std::string hexBytes(const void* p, size_t bytes) {
         s += buf;
     }
     return s;
+}
+
+bool runArmedAndGuarded(FaultCatcher& catcher, const std::function<void()>& call, const std::string& where) {
+    bool ok = false, intact = false;
+    uint32_t after = 0;
+    {
+        const ArmedFlags armed;
+        ok = catcher.run(call);
+        after = armed.now();
+        intact = armed.intact();
+    }
+    if (!ok) {
+        ADD_FAILURE() << "fault (a guard page was touched), " << where;
+        return false;
+    }
+    if (!intact) {
+        ADD_FAILURE() << "MXCSR " << std::hex << ArmedFlags::kArmed << " became " << after << std::dec << ", " << where;
+        return false;
+    }
+    return true;
 }
 
 } // namespace varianttest

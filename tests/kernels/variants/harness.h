@@ -113,6 +113,11 @@ class FaultCatcher {
     struct sigaction oldBus_ {};
 };
 
+// Runs `call` through `catcher` with the flags armed; false, after adding a
+// test failure that names `where`, when the call faulted or left MXCSR
+// other than it found it.
+bool runArmedAndGuarded(FaultCatcher& catcher, const std::function<void()>& call, const std::string& where);
+
 // n = 1 to 40 and, per block size, the counts around a few whole blocks.
 std::vector<size_t> sweepLengths(size_t block, std::vector<size_t> extra = {});
 

@@ -31,27 +31,14 @@ public:
             s[k] = static_cast<int>(k) == alias ? d : src_[k]->place(n * case_.srcBytes[k], srcSpots[k]);
             std::memcpy(s[k], in[k].data(), in[k].size());
         }
-        int64_t result = 0;
-        bool ok = false, intact = false;
-        uint32_t after = 0;
-        {
-            const ArmedFlags armed;
-            ok = catcher_.run([&] { result = case_.call(s[0], s[1], d, static_cast<int32_t>(n)); });
-            after = armed.now();
-            intact = armed.intact();
-        }
         std::string where = "n=" + std::to_string(n) + ", dst at " + dstSpot.describe();
         for (size_t k = 0; k < sources; ++k) {
             where += static_cast<int>(k) == alias ? std::string(", dst is source ") + std::to_string(k)
                                                   : ", source " + std::to_string(k) + " at " + srcSpots[k].describe();
         }
-        if (!ok) {
-            ADD_FAILURE() << "fault (a guard page was touched), " << where;
-            return false;
-        }
-        if (!intact) {
-            ADD_FAILURE() << "MXCSR " << std::hex << ArmedFlags::kArmed << " became " << after << std::dec << ", "
-                          << where;
+        int64_t result = 0;
+        if (!runArmedAndGuarded(
+                catcher_, [&] { result = case_.call(s[0], s[1], d, static_cast<int32_t>(n)); }, where)) {
             return false;
         }
         Observed o;

@@ -42,26 +42,13 @@ public:
             pointers.push_back(p);
         }
         char* out = out_.place(layout_.outBytes, outSpot);
-        bool ok = false, intact = false;
-        uint32_t after = 0;
-        {
-            const ArmedFlags armed;
-            ok = catcher_.run([&] { case_.call(member_, pointers, static_cast<int64_t>(n), out); });
-            after = armed.now();
-            intact = armed.intact();
-        }
         std::string where = "n=" + std::to_string(n);
         for (size_t k = 0; k < spots.size(); ++k) {
             where += ", array " + std::to_string(k) + " at " + spots[k].describe();
         }
         where += ", result at " + outSpot.describe();
-        if (!ok) {
-            ADD_FAILURE() << "fault (a guard page was touched), " << where;
-            return false;
-        }
-        if (!intact) {
-            ADD_FAILURE() << "MXCSR " << std::hex << ArmedFlags::kArmed << " became " << after << std::dec << ", "
-                          << where;
+        if (!runArmedAndGuarded(
+                catcher_, [&] { case_.call(member_, pointers, static_cast<int64_t>(n), out); }, where)) {
             return false;
         }
         for (size_t k = 0; k < arrays_.size(); ++k) {
