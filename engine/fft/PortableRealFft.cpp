@@ -1,7 +1,9 @@
 #include "engine/fft/PortableRealFft.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
-#include <utility>
+#include <cstring>
 
 namespace varnel {
 
@@ -20,13 +22,6 @@ int32_t log2Exact(int32_t n)
     return bits;
 }
 
-// y = w * (re, im), stored at a[j], a[j + 1].
-void storeProduct(float* a, int32_t j, Twiddle w, float re, float im)
-{
-    a[j] = w.re * re - w.im * im;
-    a[j + 1] = w.re * im + w.im * re;
-}
-
 // The sums and differences of the four complex values of a radix-4 butterfly.
 struct Radix4 {
     float x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i;
@@ -37,16 +32,6 @@ Radix4 radix4Inputs(const float* a, int32_t j, int32_t l)
     const int32_t j1 = j + l, j2 = j1 + l, j3 = j2 + l;
     return {a[j] + a[j1],   a[j + 1] + a[j1 + 1], a[j] - a[j1],   a[j + 1] - a[j1 + 1],
             a[j2] + a[j3], a[j2 + 1] + a[j3 + 1], a[j2] - a[j3], a[j2 + 1] - a[j3 + 1]};
-}
-
-void butterfly(float* a, int32_t j, int32_t l, Twiddle w1, Twiddle w2, Twiddle w3)
-{
-    const Radix4 x = radix4Inputs(a, j, l);
-    a[j] = x.x0r + x.x2r;
-    a[j + 1] = x.x0i + x.x2i;
-    storeProduct(a, j + 2 * l, w2, x.x0r - x.x2r, x.x0i - x.x2i);
-    storeProduct(a, j + l, w1, x.x1r - x.x3i, x.x1i + x.x3r);      // x1 + i x3
-    storeProduct(a, j + 3 * l, w3, x.x1r + x.x3i, x.x1i - x.x3r);  // x1 - i x3
 }
 
 // The last radix-4 pass has no twiddles; the backward transform stores the
@@ -74,31 +59,175 @@ void lastRadix2(float* a, int32_t j, int32_t l, float imSign)
     a[j + l + 1] = imSign * xi;
 }
 
+// Two neighbouring butterflies at once: a vector holds two complex values
+// (re, im, re, im) and every lane does the scalar butterfly's operations in
+// its order. A difference a - b is written a + (-b) where the lanes need
+// different signs, which IEEE arithmetic rounds the same.
+using V = __m128;
+
+V swapPairs(V v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
+}
+
+// Sign bits on the real lanes, on the imaginary lanes.
+V realSigns()
+{
+    return _mm_castsi128_ps(_mm_setr_epi32(int32_t(0x80000000u), 0, int32_t(0x80000000u), 0));
+}
+
+V imagSigns()
+{
+    return _mm_castsi128_ps(_mm_setr_epi32(0, int32_t(0x80000000u), 0, int32_t(0x80000000u)));
+}
+
+// (wr re - wi im, wr im + wi re) per complex lane pair, as storeProduct.
+V product(V y, V wr, V wi)
+{
+    const V p = _mm_mul_ps(wr, y);
+    const V q = _mm_mul_ps(wi, swapPairs(y));
+    return _mm_add_ps(p, _mm_xor_ps(q, realSigns()));
+}
+
+struct Radix4V {
+    V x0, x1, x2, x3;
+};
+
+Radix4V radix4Inputs(V a0, V a1, V a2, V a3)
+{
+    return {_mm_add_ps(a0, a1), _mm_sub_ps(a0, a1), _mm_add_ps(a2, a3), _mm_sub_ps(a2, a3)};
+}
+
+// x1 + i x3 and x1 - i x3.
+V plusIx3(const Radix4V& x)
+{
+    return _mm_add_ps(x.x1, _mm_xor_ps(swapPairs(x.x3), realSigns()));
+}
+
+V minusIx3(const Radix4V& x)
+{
+    return _mm_add_ps(x.x1, _mm_xor_ps(swapPairs(x.x3), imagSigns()));
+}
+
+struct TwiddlesV {
+    V w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
+// w3 = w1 w2 formed lane by lane as the scalar pass forms it.
+TwiddlesV withThirdPower(V w1r, V w1i, V w2r, V w2i)
+{
+    const V t = _mm_mul_ps(_mm_set1_ps(2.0f), w2i);
+    return {w1r, w1i, w2r, w2i, _mm_sub_ps(w1r, _mm_mul_ps(t, w1i)),
+            _mm_sub_ps(_mm_mul_ps(t, w1r), w1i)};
+}
+
+// Outputs 0 to 3 of a butterfly in the order they are stored: a[j], a[j1],
+// a[j2], a[j3].
+struct Outputs {
+    V o0, o1, o2, o3;
+};
+
+Outputs butterflyV(V a0, V a1, V a2, V a3, const TwiddlesV& w)
+{
+    const Radix4V x = radix4Inputs(a0, a1, a2, a3);
+    return {_mm_add_ps(x.x0, x.x2), product(plusIx3(x), w.w1r, w.w1i),
+            product(_mm_sub_ps(x.x0, x.x2), w.w2r, w.w2i), product(minusIx3(x), w.w3r, w.w3i)};
+}
+
+// The first pass has one butterfly per block of eight floats, each with its
+// own twiddles: blocks b and b + 1 (b even, so they share pair b/2 in w2) go
+// side by side, one in each half of a vector.
+void firstPassPair(float* a, int32_t b, const float* w)
+{
+    float* p = a + 8 * b;
+    const V p0 = _mm_loadu_ps(p), p1 = _mm_loadu_ps(p + 4);
+    const V q0 = _mm_loadu_ps(p + 8), q1 = _mm_loadu_ps(p + 12);
+    const V w1 = _mm_loadu_ps(w + 2 * b);
+    const float gr = w[b], gi = w[b + 1];
+    const TwiddlesV tw = withThirdPower(_mm_shuffle_ps(w1, w1, _MM_SHUFFLE(2, 2, 0, 0)),
+                                        _mm_shuffle_ps(w1, w1, _MM_SHUFFLE(3, 3, 1, 1)),
+                                        _mm_setr_ps(gr, gr, -gi, -gi), _mm_setr_ps(gi, gi, gr, gr));
+    const Outputs o = butterflyV(_mm_movelh_ps(p0, q0), _mm_movehl_ps(q0, p0),
+                                 _mm_movelh_ps(p1, q1), _mm_movehl_ps(q1, p1), tw);
+    _mm_storeu_ps(p, _mm_movelh_ps(o.o0, o.o1));
+    _mm_storeu_ps(p + 4, _mm_movelh_ps(o.o2, o.o3));
+    _mm_storeu_ps(p + 8, _mm_movehl_ps(o.o1, o.o0));
+    _mm_storeu_ps(p + 12, _mm_movehl_ps(o.o3, o.o2));
+}
+
+// Block b's w2: pair b/2, times i for odd b.
+Twiddle blockW2(const float* w, int32_t b)
+{
+    const int32_t g = b / 2;
+    const Twiddle pairG = {w[2 * g], w[2 * g + 1]};
+    return (b % 2 == 0) ? pairG : Twiddle{-pairG.im, pairG.re};
+}
+
 // Twiddled radix-4 pass with distance l floats over blocks of 4l floats.
 // Block b takes w1 = pair b, w2 = pair b/2 (times i for odd b), w3 = w1 w2.
 void twiddledPass(int32_t n, int32_t l, float* a, const float* w)
 {
     const int32_t m = 4 * l;
     for (int32_t b = 0; b * m < n; ++b) {
-        const int32_t g = b / 2;
-        const Twiddle pairG = {w[2 * g], w[2 * g + 1]};
         const Twiddle w1 = {w[2 * b], w[2 * b + 1]};
-        const Twiddle w2 = (b % 2 == 0) ? pairG : Twiddle{-pairG.im, pairG.re};
+        const Twiddle w2 = blockW2(w, b);
         const float t = 2.0f * w2.im;
         const Twiddle w3 = {w1.re - t * w1.im, t * w1.re - w1.im};
-        for (int32_t j = b * m; j < b * m + l; j += 2)
-            butterfly(a, j, l, w1, w2, w3);
+        const TwiddlesV tw = {_mm_set1_ps(w1.re), _mm_set1_ps(w1.im), _mm_set1_ps(w2.re),
+                              _mm_set1_ps(w2.im), _mm_set1_ps(w3.re), _mm_set1_ps(w3.im)};
+        // l is a multiple of four floats from the second pass on.
+        for (int32_t j = b * m; j < b * m + l; j += 4) {
+            float* p = a + j;
+            const Outputs o = butterflyV(_mm_loadu_ps(p), _mm_loadu_ps(p + l),
+                                         _mm_loadu_ps(p + 2 * l), _mm_loadu_ps(p + 3 * l), tw);
+            _mm_storeu_ps(p, o.o0);
+            _mm_storeu_ps(p + l, o.o1);
+            _mm_storeu_ps(p + 2 * l, o.o2);
+            _mm_storeu_ps(p + 3 * l, o.o3);
+        }
     }
 }
 
 void portableFirstPass(int32_t n, float* a, const float* w)
 {
-    twiddledPass(n, 2, a, w);
+    for (int32_t b = 0; 8 * b < n; b += 2)
+        firstPassPair(a, b, w);
 }
 
 void portableMiddlePass(int32_t n, int32_t l, float* a, const float* w)
 {
     twiddledPass(n, l, a, w);
+}
+
+// imSign times the imaginary lanes: a multiply by 1 or -1, as in the scalar
+// last passes.
+V imagScale(float imSign)
+{
+    return _mm_setr_ps(1.0f, imSign, 1.0f, imSign);
+}
+
+void lastRadix4Pass(float* a, int32_t l, float imSign)
+{
+    const V s = imagScale(imSign);
+    for (int32_t j = 0; j < l; j += 4) {
+        float* p = a + j;
+        const Radix4V x = radix4Inputs(_mm_loadu_ps(p), _mm_loadu_ps(p + l),
+                                       _mm_loadu_ps(p + 2 * l), _mm_loadu_ps(p + 3 * l));
+        _mm_storeu_ps(p, _mm_mul_ps(s, _mm_add_ps(x.x0, x.x2)));
+        _mm_storeu_ps(p + 2 * l, _mm_mul_ps(s, _mm_sub_ps(x.x0, x.x2)));
+        _mm_storeu_ps(p + l, _mm_mul_ps(s, plusIx3(x)));
+        _mm_storeu_ps(p + 3 * l, _mm_mul_ps(s, minusIx3(x)));
+    }
+}
+
+void lastRadix2Pass(float* a, int32_t l, float imSign)
+{
+    const V s = imagScale(imSign);
+    for (int32_t j = 0; j < l; j += 4) {
+        const V x = _mm_loadu_ps(a + j), y = _mm_loadu_ps(a + j + l);
+        _mm_storeu_ps(a + j, _mm_mul_ps(s, _mm_add_ps(x, y)));
+        _mm_storeu_ps(a + j + l, _mm_mul_ps(s, _mm_sub_ps(x, y)));
+    }
 }
 
 void complexPasses(int32_t n, float* a, const float* w, float imSign)
@@ -112,13 +241,27 @@ void complexPasses(int32_t n, float* a, const float* w, float imSign)
             l = 4 * l;
         }
     }
-    if (4 * l == n) {
-        for (int32_t j = 0; j < l; j += 2)
-            lastButterfly(a, j, l, imSign);
+    if (l == 2) {
+        // Four or eight floats: one butterfly.
+        if (4 * l == n)
+            lastButterfly(a, 0, l, imSign);
+        else
+            lastRadix2(a, 0, l, imSign);
+    } else if (4 * l == n) {
+        lastRadix4Pass(a, l, imSign);
     } else {
-        for (int32_t j = 0; j < l; j += 2)
-            lastRadix2(a, j, l, imSign);
+        lastRadix2Pass(a, l, imSign);
     }
+}
+
+// One complex value as one 64-bit move each way.
+void swapComplex(float* x, float* y)
+{
+    uint64_t u, v;
+    std::memcpy(&u, x, sizeof u);
+    std::memcpy(&v, y, sizeof v);
+    std::memcpy(x, &v, sizeof v);
+    std::memcpy(y, &u, sizeof u);
 }
 
 float quarterPi()
@@ -168,10 +311,8 @@ void portableBitReverse(int32_t n, int32_t* scratch, float* a)
         for (int32_t low = 0; low < lowCount; ++low) {
             const int32_t i = (high << lo) | low;
             const int32_t r = (scratch[low] << hi) | revHigh;
-            if (i < r) {
-                std::swap(a[2 * i], a[2 * r]);
-                std::swap(a[2 * i + 1], a[2 * r + 1]);
-            }
+            if (i < r)
+                swapComplex(a + 2 * i, a + 2 * r);
         }
     }
 }

@@ -10,10 +10,10 @@
 // machine hits both; each pair gives a ratio, and the median ratio is printed
 // with each side's median multiple of real time.
 //
-//   bench_peer [--pairs=N]    (default 7)
+//   bench_peer [--pairs=N] [--level=N]    (default 7 pairs, every level)
 //
 // Every vector operations level the processor has is measured, from the best
-// down (initVectorOps only lowers the level).
+// down (initVectorOps only lowers the level); --level=N measures that one.
 
 #include <sched.h>
 
@@ -124,9 +124,13 @@ void pinToCurrentCore()
 int main(int argc, char** argv)
 {
     int pairs = 7;
-    for (int i = 1; i < argc; ++i)
+    int onlyLevel = -1;
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--pairs=", 8) == 0)
             pairs = std::max(1, std::atoi(argv[i] + 8));
+        else if (std::strncmp(argv[i], "--level=", 8) == 0)
+            onlyLevel = std::atoi(argv[i] + 8);
+    }
     pinToCurrentCore();
 
     std::vector<Input> inputs;
@@ -141,6 +145,8 @@ int main(int argc, char** argv)
                 "results ms  keys (engine/peer)\n");
     for (int level : {kVectorOpsAvx, kVectorOpsSse4, kVectorOpsSse3, kVectorOpsSse2,
                       kVectorOpsGeneric}) {
+        if (onlyLevel >= 0 && level != onlyLevel)
+            continue;
         initVectorOps(level);
         if (currentVectorOpsLevel() != level) {
             std::printf("%5d  not available on this processor\n", level);
