@@ -3,7 +3,7 @@
 #include <emmintrin.h>
 
 #include <cmath>
-#include <cstring>
+#include <utility>
 
 namespace varnel {
 
@@ -254,30 +254,58 @@ void complexPasses(int32_t n, float* a, const float* w, float imSign)
     }
 }
 
-// One complex value as one 64-bit move each way.
-void swapComplex(float* x, float* y)
-{
-    uint64_t u, v;
-    std::memcpy(&u, x, sizeof u);
-    std::memcpy(&v, y, sizeof v);
-    std::memcpy(x, &v, sizeof v);
-    std::memcpy(y, &u, sizeof u);
-}
-
 float quarterPi()
 {
     return atanf(1.0f);
 }
 
+// Four neighbouring bins of the real split in lanes: j, j + 2, j + 4, j + 6
+// and their partners k = n - j down to n - j - 6, real and imaginary parts
+// apart.
+struct SplitLanes {
+    V jr, ji, kr, ki;
+};
+
 // Bins j/2 and (n - j)/2 of the real split, for j = 2, 4, ... below n/2, with
 // the weights wr = 0.5 - c[nc - kk], wi = c[kk]: hands yr = wr xr - wi xi and
-// wr xi + wi xr to the direction's update.
-template <typename Update>
-void forEachSplitPair(int32_t n, float* a, int32_t nc, const float* c, Update update)
+// wr xi + wi xr to the direction's update. When the table is the size's own
+// (kk = j/2) four bins go at a time through updateLanes, which does the same
+// operations per lane.
+template <typename Update, typename UpdateLanes>
+void forEachSplitPair(int32_t n, float* a, int32_t nc, const float* c, Update update,
+                      UpdateLanes updateLanes)
 {
     const int32_t ks = 2 * nc / (n / 2);
     int32_t kk = 0;
-    for (int32_t j = 2; j < n / 2; j += 2) {
+    int32_t j = 2;
+    if (ks == 1) {
+        const V half = _mm_set1_ps(0.5f);
+        for (; j + 6 < n / 2; j += 8) {
+            const int32_t q = j / 2;
+            float* pj = a + j;
+            float* pk = a + (n - j - 6);
+            const V high = _mm_loadu_ps(c + nc - q - 3);
+            const V wr = _mm_sub_ps(half, _mm_shuffle_ps(high, high, _MM_SHUFFLE(0, 1, 2, 3)));
+            const V wi = _mm_loadu_ps(c + q);
+            const V j0 = _mm_loadu_ps(pj), j1 = _mm_loadu_ps(pj + 4);
+            const V k3k2 = _mm_loadu_ps(pk), k1k0 = _mm_loadu_ps(pk + 4);
+            SplitLanes x = {_mm_shuffle_ps(j0, j1, _MM_SHUFFLE(2, 0, 2, 0)),
+                            _mm_shuffle_ps(j0, j1, _MM_SHUFFLE(3, 1, 3, 1)),
+                            _mm_shuffle_ps(k1k0, k3k2, _MM_SHUFFLE(0, 2, 0, 2)),
+                            _mm_shuffle_ps(k1k0, k3k2, _MM_SHUFFLE(1, 3, 1, 3))};
+            const V xr = _mm_sub_ps(x.jr, x.kr);
+            const V xi = _mm_add_ps(x.ji, x.ki);
+            updateLanes(x, _mm_sub_ps(_mm_mul_ps(wr, xr), _mm_mul_ps(wi, xi)),
+                        _mm_add_ps(_mm_mul_ps(wr, xi), _mm_mul_ps(wi, xr)));
+            _mm_storeu_ps(pj, _mm_unpacklo_ps(x.jr, x.ji));
+            _mm_storeu_ps(pj + 4, _mm_unpackhi_ps(x.jr, x.ji));
+            const V k0k1 = _mm_unpacklo_ps(x.kr, x.ki), k2k3 = _mm_unpackhi_ps(x.kr, x.ki);
+            _mm_storeu_ps(pk, _mm_shuffle_ps(k2k3, k2k3, _MM_SHUFFLE(1, 0, 3, 2)));
+            _mm_storeu_ps(pk + 4, _mm_shuffle_ps(k0k1, k0k1, _MM_SHUFFLE(1, 0, 3, 2)));
+        }
+        kk = j / 2 - 1;
+    }
+    for (; j < n / 2; j += 2) {
         const int32_t k = n - j;
         kk += ks;
         const float wr = 0.5f - c[nc - kk];
@@ -286,6 +314,11 @@ void forEachSplitPair(int32_t n, float* a, int32_t nc, const float* c, Update up
         const float xi = a[j + 1] + a[k + 1];
         update(a, j, k, wr * xr - wi * xi, wr * xi + wi * xr);
     }
+}
+
+V negated(V x)
+{
+    return _mm_xor_ps(x, _mm_set1_ps(-0.0f));
 }
 
 } // namespace
@@ -311,8 +344,10 @@ void portableBitReverse(int32_t n, int32_t* scratch, float* a)
         for (int32_t low = 0; low < lowCount; ++low) {
             const int32_t i = (high << lo) | low;
             const int32_t r = (scratch[low] << hi) | revHigh;
-            if (i < r)
-                swapComplex(a + 2 * i, a + 2 * r);
+            if (i < r) {
+                std::swap(a[2 * i], a[2 * r]);
+                std::swap(a[2 * i + 1], a[2 * r + 1]);
+            }
         }
     }
 }
@@ -369,24 +404,41 @@ void portableComplexBackward(int32_t n, float* a, const float* w)
 
 void portableSplitForward(int32_t n, float* a, int32_t nc, const float* c)
 {
-    forEachSplitPair(n, a, nc, c, [](float* a, int32_t j, int32_t k, float yr, float yi) {
-        a[j] = a[j] - yr;
-        a[j + 1] = yi - a[j + 1];
-        a[k] = a[k] + yr;
-        a[k + 1] = yi - a[k + 1];
-    });
+    forEachSplitPair(
+        n, a, nc, c,
+        [](float* a, int32_t j, int32_t k, float yr, float yi) {
+            a[j] = a[j] - yr;
+            a[j + 1] = yi - a[j + 1];
+            a[k] = a[k] + yr;
+            a[k + 1] = yi - a[k + 1];
+        },
+        [](SplitLanes& x, V yr, V yi) {
+            x.jr = _mm_sub_ps(x.jr, yr);
+            x.ji = _mm_sub_ps(yi, x.ji);
+            x.kr = _mm_add_ps(x.kr, yr);
+            x.ki = _mm_sub_ps(yi, x.ki);
+        });
 }
 
 void portableSplitBackward(int32_t n, float* a, int32_t nc, const float* c)
 {
     a[1] = -a[1];
-    forEachSplitPair(n, a, nc, c, [](float* a, int32_t j, int32_t k, float yr, float p) {
-        const float yi = -p;
-        a[j] = a[j] - yr;
-        a[j + 1] = a[j + 1] + yi;
-        a[k] = a[k] + yr;
-        a[k + 1] = a[k + 1] + yi;
-    });
+    forEachSplitPair(
+        n, a, nc, c,
+        [](float* a, int32_t j, int32_t k, float yr, float p) {
+            const float yi = -p;
+            a[j] = a[j] - yr;
+            a[j + 1] = a[j + 1] + yi;
+            a[k] = a[k] + yr;
+            a[k + 1] = a[k + 1] + yi;
+        },
+        [](SplitLanes& x, V yr, V p) {
+            const V yi = negated(p);
+            x.jr = _mm_sub_ps(x.jr, yr);
+            x.ji = _mm_add_ps(x.ji, yi);
+            x.kr = _mm_add_ps(x.kr, yr);
+            x.ki = _mm_add_ps(x.ki, yi);
+        });
     a[n / 2 + 1] = -a[n / 2 + 1];
 }
 

@@ -3,6 +3,8 @@
 #include "engine/vectorops/EngineMemory.h"
 #include "engine/vectorops/VectorOps.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -199,7 +201,11 @@ int32_t exp(float* a, int32_t n)
 
 int32_t sqrt(float* a, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i)
+    // The vector root rounds as sqrtf does (both exact to the last bit).
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(a + i, _mm_sqrt_ps(_mm_loadu_ps(a + i)));
+    for (; i < n; ++i)
         a[i] = sqrtf(a[i]);
     return 0;
 }
@@ -318,7 +324,16 @@ int32_t complexMagnitude(float* dst, float* src, int32_t bins)
 {
     // src[1], the value at N/2, has no place in the result.
     dst[0] = withSignCleared(src[0]);
-    for (int32_t k = 1; k < bins; ++k) {
+    // Four bins at a time: reading src[2k..2k+7] before writing dst[k..k+3]
+    // keeps dst == src working as in the scalar loop.
+    int32_t k = 1;
+    for (; k + 4 <= bins; k += 4) {
+        const __m128 lo = _mm_loadu_ps(src + 2 * k), hi = _mm_loadu_ps(src + 2 * k + 4);
+        const __m128 re = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(dst + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(im, im), _mm_mul_ps(re, re))));
+    }
+    for (; k < bins; ++k) {
         const float re = src[2 * k], im = src[2 * k + 1];
         dst[k] = sqrtf(im * im + re * re);
     }
