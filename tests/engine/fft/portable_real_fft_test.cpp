@@ -6,6 +6,9 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace varnel {
@@ -76,6 +79,178 @@ TEST(PortableRealFft, EightPointsWriteOnlyTheSplitTable)
     const std::vector<double> xd(x.begin(), x.end());
     const testing::SpectrumError e = testing::compareSpectrum(a.data(), testing::directDft(xd), xd);
     EXPECT_LE(e.maxError, e.bound);
+}
+
+// The transform written out one complex value at a time, straight from its
+// definition; the tables come from the code under test. The vector passes
+// must give these bits: the engine's results are pinned to them.
+struct ScalarTransform {
+    const float* w;  // twiddle pairs
+    const float* c;  // split table
+    int32_t nc;
+
+    static void bitReverse(std::vector<float>& a)
+    {
+        const int32_t values = int32_t(a.size() / 2);
+        const int32_t bits = int32_t(std::log2(double(values)) + 0.5);
+        for (int32_t i = 0; i < values; ++i) {
+            const int32_t r = reverseBits(i, bits);
+            if (i < r) {
+                std::swap(a[size_t(2 * i)], a[size_t(2 * r)]);
+                std::swap(a[size_t(2 * i + 1)], a[size_t(2 * r + 1)]);
+            }
+        }
+    }
+
+    // One radix-4 butterfly; t = nullptr for the untwiddled last pass.
+    static void butterfly(float* a, int32_t j, int32_t l, const float* t, float imSign)
+    {
+        const int32_t j1 = j + l, j2 = j1 + l, j3 = j2 + l;
+        const float x0r = a[j] + a[j1], x0i = a[j + 1] + a[j1 + 1];
+        const float x1r = a[j] - a[j1], x1i = a[j + 1] - a[j1 + 1];
+        const float x2r = a[j2] + a[j3], x2i = a[j2 + 1] + a[j3 + 1];
+        const float x3r = a[j2] - a[j3], x3i = a[j2 + 1] - a[j3 + 1];
+        const float y[4][2] = {{x0r + x2r, x0i + x2i},
+                               {x1r - x3i, x1i + x3r},
+                               {x0r - x2r, x0i - x2i},
+                               {x1r + x3i, x1i - x3r}};
+        const int32_t at[4] = {j, j1, j2, j3};
+        for (int32_t o = 0; o < 4; ++o) {
+            float re = y[o][0], im = y[o][1];
+            if (t != nullptr && o > 0) {
+                const float wr = t[2 * (o - 1)], wi = t[2 * (o - 1) + 1];
+                re = wr * y[o][0] - wi * y[o][1];
+                im = wr * y[o][1] + wi * y[o][0];
+            }
+            a[at[o]] = re;
+            a[at[o] + 1] = imSign * im;
+        }
+    }
+
+    void complexPasses(float* a, int32_t n, float imSign) const
+    {
+        int32_t l = 2;
+        auto twiddledPass = [&](int32_t dist) {
+            for (int32_t b = 0; b * 4 * dist < n; ++b) {
+                const int32_t g = b / 2;
+                const float w1r = w[2 * b], w1i = w[2 * b + 1];
+                const float w2r = b % 2 == 0 ? w[2 * g] : -w[2 * g + 1];
+                const float w2i = b % 2 == 0 ? w[2 * g + 1] : w[2 * g];
+                const float tt = 2.0f * w2i;
+                // w1, w2, w3 in the order the outputs a[j1], a[j2], a[j3] take them.
+                const float t[6] = {w1r, w1i, w2r, w2i, w1r - tt * w1i, tt * w1r - w1i};
+                for (int32_t j = b * 4 * dist; j < b * 4 * dist + dist; j += 2)
+                    butterfly(a, j, dist, t, 1.0f);
+            }
+        };
+        if (n > 8) {
+            twiddledPass(2);
+            for (l = 8; 4 * l < n; l *= 4)
+                twiddledPass(l);
+        }
+        for (int32_t j = 0; j < l; j += 2) {
+            if (4 * l == n) {
+                butterfly(a, j, l, nullptr, imSign);
+            } else {
+                const float xr = a[j] - a[j + l], xi = a[j + 1] - a[j + l + 1];
+                a[j] = a[j] + a[j + l];
+                a[j + 1] = imSign * (a[j + 1] + a[j + l + 1]);
+                a[j + l] = xr;
+                a[j + l + 1] = imSign * xi;
+            }
+        }
+    }
+
+    void split(float* a, int32_t n, bool forward) const
+    {
+        const int32_t ks = 2 * nc / (n / 2);
+        for (int32_t j = 2, kk = ks; j < n / 2; j += 2, kk += ks) {
+            const int32_t k = n - j;
+            const float wr = 0.5f - c[nc - kk], wi = c[kk];
+            const float xr = a[j] - a[k], xi = a[j + 1] + a[k + 1];
+            const float yr = wr * xr - wi * xi, yi = wr * xi + wi * xr;
+            a[j] = a[j] - yr;
+            a[k] = a[k] + yr;
+            if (forward) {
+                a[j + 1] = yi - a[j + 1];
+                a[k + 1] = yi - a[k + 1];
+            } else {
+                a[j + 1] = a[j + 1] + -yi;
+                a[k + 1] = a[k + 1] + -yi;
+            }
+        }
+    }
+
+    void forward(std::vector<float>& v) const
+    {
+        float* a = v.data();
+        const int32_t n = int32_t(v.size());
+        if (n > 4) {
+            bitReverse(v);
+            complexPasses(a, n, 1.0f);
+            split(a, n, true);
+        } else {
+            complexPasses(a, n, 1.0f);
+        }
+        const float sum = a[0] + a[1];
+        a[1] = a[0] - a[1];
+        a[0] = sum;
+        a[n / 2 + 1] = -a[n / 2 + 1];
+    }
+
+    void inverse(std::vector<float>& v) const
+    {
+        float* a = v.data();
+        const int32_t n = int32_t(v.size());
+        a[n / 2 + 1] = -a[n / 2 + 1];
+        a[1] = 0.5f * (a[0] - a[1]);
+        a[0] = a[0] - a[1];
+        if (n > 4) {
+            a[1] = -a[1];
+            split(a, n, false);
+            a[n / 2 + 1] = -a[n / 2 + 1];
+            bitReverse(v);
+            complexPasses(a, n, -1.0f);
+        } else {
+            complexPasses(a, n, 1.0f);
+        }
+    }
+};
+
+void expectSameBits(const std::vector<float>& got, const std::vector<float>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        uint32_t g, w;
+        std::memcpy(&g, &got[i], sizeof g);
+        std::memcpy(&w, &want[i], sizeof w);
+        ASSERT_EQ(g, w) << "float " << i << ": " << got[i] << " vs " << want[i];
+    }
+}
+
+// Every size from 4 to 2^17 forward and inverse, first with the size's own
+// tables, then with tables built for four times the size (the split then
+// steps through its table).
+TEST(PortableRealFft, SameBitsAsTheScalarTransformAtEverySize)
+{
+    for (int32_t n = 4; n <= (1 << 17); n *= 2) {
+        for (int32_t tableSize : {n, 4 * n}) {
+            SCOPED_TRACE("n=" + std::to_string(n) + " tables for " + std::to_string(tableSize));
+            Tables t(tableSize);
+            std::vector<float> warm(size_t(tableSize), 1.0f);
+            portableRealFft(tableSize, 1, warm.data(), t.index.data(), t.trig.data());
+            const int32_t nw = t.index[0];
+            const ScalarTransform ref = {t.trig.data(), t.trig.data() + nw, t.index[1]};
+            const std::vector<float> x = testing::randomBlock(n, 30u + unsigned(n));
+            std::vector<float> got = x, want = x;
+            portableRealFft(n, 1, got.data(), t.index.data(), t.trig.data());
+            ref.forward(want);
+            expectSameBits(got, want);
+            portableRealFft(n, -1, got.data(), t.index.data(), t.trig.data());
+            ref.inverse(want);
+            expectSameBits(got, want);
+        }
+    }
 }
 
 class PortableRealFftSizes : public ::testing::TestWithParam<int32_t> {};
