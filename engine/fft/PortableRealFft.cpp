@@ -325,26 +325,28 @@ V negated(V x)
 
 void portableBitReverse(int32_t n, int32_t* scratch, float* a)
 {
-    // Index i of b bits = (high << lo) | low; its reversal is
-    // (rev(low) << hi) | rev(high). scratch holds rev over lo bits, 2^lo <=
-    // sqrt(n/2) entries; rev over hi = lo + 1 bits is derived from it.
+    // Index i of b bits = (top << (lo + mid)) | (m << lo) | low, with lo =
+    // b/2 and at most one middle bit m, which reversal leaves in place: its
+    // reversal is (rev(low) << (lo + mid)) | (m << lo) | rev(top). So i < rev(i)
+    // exactly when top < rev(low), and the loops visit just those pairs, with
+    // no data-dependent branch. scratch holds rev over lo bits, 2^lo <=
+    // sqrt(n/2) entries.
     const int32_t bits = log2Exact(n / 2);
     const int32_t lo = bits / 2;
-    const int32_t hi = bits - lo;
+    const int32_t mid = bits - 2 * lo;
     const int32_t lowCount = int32_t(1) << lo;
     scratch[0] = 0;
     for (int32_t m = 1, add = lowCount >> 1; m < lowCount; m <<= 1, add >>= 1) {
         for (int32_t j = 0; j < m; ++j)
             scratch[m + j] = scratch[j] + add;
     }
-    const int32_t highCount = int32_t(1) << hi;
-    for (int32_t high = 0; high < highCount; ++high) {
-        const int32_t revHigh =
-            hi == lo ? scratch[high] : (((high & 1) << lo) | scratch[high >> 1]);
-        for (int32_t low = 0; low < lowCount; ++low) {
-            const int32_t i = (high << lo) | low;
-            const int32_t r = (scratch[low] << hi) | revHigh;
-            if (i < r) {
+    const int32_t topShift = lo + mid;
+    for (int32_t low = 1; low < lowCount; ++low) {
+        const int32_t revLow = scratch[low];
+        for (int32_t top = 0; top < revLow; ++top) {
+            for (int32_t m = 0; m <= mid; ++m) {
+                const int32_t i = (top << topShift) | (m << lo) | low;
+                const int32_t r = (revLow << topShift) | (m << lo) | scratch[top];
                 std::swap(a[2 * i], a[2 * r]);
                 std::swap(a[2 * i + 1], a[2 * r + 1]);
             }
