@@ -163,61 +163,11 @@ Twiddle blockW2(const float* w, int32_t b)
     return (b % 2 == 0) ? pairG : Twiddle{-pairG.im, pairG.re};
 }
 
-// Twiddled radix-4 pass with distance l floats over blocks of 4l floats.
-// Block b takes w1 = pair b, w2 = pair b/2 (times i for odd b), w3 = w1 w2.
-void twiddledPass(int32_t n, int32_t l, float* a, const float* w)
-{
-    const int32_t m = 4 * l;
-    for (int32_t b = 0; b * m < n; ++b) {
-        const Twiddle w1 = {w[2 * b], w[2 * b + 1]};
-        const Twiddle w2 = blockW2(w, b);
-        const float t = 2.0f * w2.im;
-        const Twiddle w3 = {w1.re - t * w1.im, t * w1.re - w1.im};
-        const TwiddlesV tw = {_mm_set1_ps(w1.re), _mm_set1_ps(w1.im), _mm_set1_ps(w2.re),
-                              _mm_set1_ps(w2.im), _mm_set1_ps(w3.re), _mm_set1_ps(w3.im)};
-        // l is a multiple of four floats from the second pass on.
-        for (int32_t j = b * m; j < b * m + l; j += 4) {
-            float* p = a + j;
-            const Outputs o = butterflyV(_mm_loadu_ps(p), _mm_loadu_ps(p + l),
-                                         _mm_loadu_ps(p + 2 * l), _mm_loadu_ps(p + 3 * l), tw);
-            _mm_storeu_ps(p, o.o0);
-            _mm_storeu_ps(p + l, o.o1);
-            _mm_storeu_ps(p + 2 * l, o.o2);
-            _mm_storeu_ps(p + 3 * l, o.o3);
-        }
-    }
-}
-
-void portableFirstPass(int32_t n, float* a, const float* w)
-{
-    for (int32_t b = 0; 8 * b < n; b += 2)
-        firstPassPair(a, b, w);
-}
-
-void portableMiddlePass(int32_t n, int32_t l, float* a, const float* w)
-{
-    twiddledPass(n, l, a, w);
-}
-
 // imSign times the imaginary lanes: a multiply by 1 or -1, as in the scalar
 // last passes.
 V imagScale(float imSign)
 {
     return _mm_setr_ps(1.0f, imSign, 1.0f, imSign);
-}
-
-void lastRadix4Pass(float* a, int32_t l, float imSign)
-{
-    const V s = imagScale(imSign);
-    for (int32_t j = 0; j < l; j += 4) {
-        float* p = a + j;
-        const Radix4V x = radix4Inputs(_mm_loadu_ps(p), _mm_loadu_ps(p + l),
-                                       _mm_loadu_ps(p + 2 * l), _mm_loadu_ps(p + 3 * l));
-        _mm_storeu_ps(p, _mm_mul_ps(s, _mm_add_ps(x.x0, x.x2)));
-        _mm_storeu_ps(p + 2 * l, _mm_mul_ps(s, _mm_sub_ps(x.x0, x.x2)));
-        _mm_storeu_ps(p + l, _mm_mul_ps(s, plusIx3(x)));
-        _mm_storeu_ps(p + 3 * l, _mm_mul_ps(s, minusIx3(x)));
-    }
 }
 
 void lastRadix2Pass(float* a, int32_t l, float imSign)
@@ -230,28 +180,204 @@ void lastRadix2Pass(float* a, int32_t l, float imSign)
     }
 }
 
-void complexPasses(int32_t n, float* a, const float* w, float imSign)
+// From 32 floats on, the passes keep the complex values in units of eight
+// floats: the real parts of four neighbouring values, then their imaginary
+// parts. A unit starts where its first value did, so the distances stay
+// those of the interleaved layout, and from the second pass on (distance a
+// unit or more) the four values of four neighbouring butterflies sit in the
+// same lanes of four units: four butterflies at a time, no shuffles. The
+// first pass makes the units, the last pass stores interleaved values again.
+struct Split {
+    V re, im;
+};
+
+Split loadUnit(const float* p)
 {
-    int32_t l = 2;
-    if (n > 8) {
-        portableFirstPass(n, a, w);
-        l = 8;
-        while (4 * l < n) {
-            portableMiddlePass(n, l, a, w);
-            l = 4 * l;
+    return {_mm_loadu_ps(p), _mm_loadu_ps(p + 4)};
+}
+
+void storeUnit(float* p, Split v)
+{
+    _mm_storeu_ps(p, v.re);
+    _mm_storeu_ps(p + 4, v.im);
+}
+
+// Back to (re, im) pairs, the imaginary parts times imSign.
+void storeInterleaved(float* p, Split v, V imSign)
+{
+    const V im = _mm_mul_ps(imSign, v.im);
+    _mm_storeu_ps(p, _mm_unpacklo_ps(v.re, im));
+    _mm_storeu_ps(p + 4, _mm_unpackhi_ps(v.re, im));
+}
+
+Split plus(Split a, Split b)
+{
+    return {_mm_add_ps(a.re, b.re), _mm_add_ps(a.im, b.im)};
+}
+
+Split minus(Split a, Split b)
+{
+    return {_mm_sub_ps(a.re, b.re), _mm_sub_ps(a.im, b.im)};
+}
+
+// (wr re - wi im, wr im + wi re), as storeProduct.
+Split times(Split y, V wr, V wi)
+{
+    return {_mm_sub_ps(_mm_mul_ps(wr, y.re), _mm_mul_ps(wi, y.im)),
+            _mm_add_ps(_mm_mul_ps(wr, y.im), _mm_mul_ps(wi, y.re))};
+}
+
+// x1 + i x3 and x1 - i x3.
+Split plusI(Split x1, Split x3)
+{
+    return {_mm_sub_ps(x1.re, x3.im), _mm_add_ps(x1.im, x3.re)};
+}
+
+Split minusI(Split x1, Split x3)
+{
+    return {_mm_add_ps(x1.re, x3.im), _mm_sub_ps(x1.im, x3.re)};
+}
+
+struct SplitRadix4 {
+    Split x0, x1, x2, x3;
+};
+
+SplitRadix4 splitRadix4Inputs(Split a0, Split a1, Split a2, Split a3)
+{
+    return {plus(a0, a1), minus(a0, a1), plus(a2, a3), minus(a2, a3)};
+}
+
+struct SplitOutputs {
+    Split o0, o1, o2, o3;
+};
+
+SplitOutputs butterflySplit(Split a0, Split a1, Split a2, Split a3, const TwiddlesV& w)
+{
+    const SplitRadix4 x = splitRadix4Inputs(a0, a1, a2, a3);
+    return {plus(x.x0, x.x2), times(plusI(x.x1, x.x3), w.w1r, w.w1i),
+            times(minus(x.x0, x.x2), w.w2r, w.w2i), times(minusI(x.x1, x.x3), w.w3r, w.w3i)};
+}
+
+// First pass over blocks b to b + 3 (b a multiple of four), one butterfly
+// each, one block per lane; it leaves block b + r as unit b + r.
+void firstPassUnits(float* a, int32_t b, const float* w)
+{
+    float* p = a + 8 * b;
+    // Row r: block b + r's values 0 and 1 (v01), 2 and 3 (v23); transposed,
+    // the rows are re 0, im 0, re 1, im 1 (and re 2 ... im 3) by block.
+    V v01[4], v23[4];
+    for (int32_t r = 0; r < 4; ++r) {
+        v01[r] = _mm_loadu_ps(p + 8 * r);
+        v23[r] = _mm_loadu_ps(p + 8 * r + 4);
+    }
+    _MM_TRANSPOSE4_PS(v01[0], v01[1], v01[2], v01[3]);
+    _MM_TRANSPOSE4_PS(v23[0], v23[1], v23[2], v23[3]);
+    // w1 = pairs b to b + 3; w2 = pair b/2 for b, times i for b + 1, pair
+    // b/2 + 1 for b + 2, times i for b + 3.
+    const V w01 = _mm_loadu_ps(w + 2 * b), w23 = _mm_loadu_ps(w + 2 * b + 4);
+    const V g = _mm_loadu_ps(w + b);
+    const TwiddlesV tw = withThirdPower(_mm_shuffle_ps(w01, w23, _MM_SHUFFLE(2, 0, 2, 0)),
+                                        _mm_shuffle_ps(w01, w23, _MM_SHUFFLE(3, 1, 3, 1)),
+                                        _mm_xor_ps(g, imagSigns()), swapPairs(g));
+    SplitOutputs o = butterflySplit({v01[0], v01[1]}, {v01[2], v01[3]}, {v23[0], v23[1]},
+                                    {v23[2], v23[3]}, tw);
+    _MM_TRANSPOSE4_PS(o.o0.re, o.o1.re, o.o2.re, o.o3.re);
+    _MM_TRANSPOSE4_PS(o.o0.im, o.o1.im, o.o2.im, o.o3.im);
+    storeUnit(p, {o.o0.re, o.o0.im});
+    storeUnit(p + 8, {o.o1.re, o.o1.im});
+    storeUnit(p + 16, {o.o2.re, o.o2.im});
+    storeUnit(p + 24, {o.o3.re, o.o3.im});
+}
+
+// Twiddled radix-4 pass with distance l floats (a multiple of eight) over
+// blocks of 4l floats, on units. Block b takes w1 = pair b, w2 = pair b/2
+// (times i for odd b), w3 = w1 w2.
+void middlePassUnits(int32_t n, int32_t l, float* a, const float* w)
+{
+    const int32_t m = 4 * l;
+    for (int32_t b = 0; b * m < n; ++b) {
+        const Twiddle w1 = {w[2 * b], w[2 * b + 1]};
+        const Twiddle w2 = blockW2(w, b);
+        const float t = 2.0f * w2.im;
+        const Twiddle w3 = {w1.re - t * w1.im, t * w1.re - w1.im};
+        const TwiddlesV tw = {_mm_set1_ps(w1.re), _mm_set1_ps(w1.im), _mm_set1_ps(w2.re),
+                              _mm_set1_ps(w2.im), _mm_set1_ps(w3.re), _mm_set1_ps(w3.im)};
+        for (int32_t j = b * m; j < b * m + l; j += 8) {
+            float* p = a + j;
+            const SplitOutputs o = butterflySplit(loadUnit(p), loadUnit(p + l),
+                                                  loadUnit(p + 2 * l), loadUnit(p + 3 * l), tw);
+            storeUnit(p, o.o0);
+            storeUnit(p + l, o.o1);
+            storeUnit(p + 2 * l, o.o2);
+            storeUnit(p + 3 * l, o.o3);
         }
     }
-    if (l == 2) {
-        // Four or eight floats: one butterfly.
-        if (4 * l == n)
-            lastButterfly(a, 0, l, imSign);
-        else
-            lastRadix2(a, 0, l, imSign);
-    } else if (4 * l == n) {
-        lastRadix4Pass(a, l, imSign);
-    } else {
-        lastRadix2Pass(a, l, imSign);
+}
+
+void lastRadix4Units(float* a, int32_t l, float imSign)
+{
+    const V s = _mm_set1_ps(imSign);
+    for (int32_t j = 0; j < l; j += 8) {
+        float* p = a + j;
+        const SplitRadix4 x =
+            splitRadix4Inputs(loadUnit(p), loadUnit(p + l), loadUnit(p + 2 * l), loadUnit(p + 3 * l));
+        storeInterleaved(p, plus(x.x0, x.x2), s);
+        storeInterleaved(p + 2 * l, minus(x.x0, x.x2), s);
+        storeInterleaved(p + l, plusI(x.x1, x.x3), s);
+        storeInterleaved(p + 3 * l, minusI(x.x1, x.x3), s);
     }
+}
+
+void lastRadix2Units(float* a, int32_t l, float imSign)
+{
+    const V s = _mm_set1_ps(imSign);
+    for (int32_t j = 0; j < l; j += 8) {
+        const Split x = loadUnit(a + j), y = loadUnit(a + j + l);
+        storeInterleaved(a + j, plus(x, y), s);
+        storeInterleaved(a + j + l, minus(x, y), s);
+    }
+}
+
+void portableFirstPass(int32_t n, float* a, const float* w)
+{
+    if (n >= 32) {
+        for (int32_t b = 0; 8 * b < n; b += 4)
+            firstPassUnits(a, b, w);
+    } else {
+        for (int32_t b = 0; 8 * b < n; b += 2)
+            firstPassPair(a, b, w);
+    }
+}
+
+void portableMiddlePass(int32_t n, int32_t l, float* a, const float* w)
+{
+    middlePassUnits(n, l, a, w);
+}
+
+void complexPasses(int32_t n, float* a, const float* w, float imSign)
+{
+    if (n <= 8) {
+        // One butterfly on interleaved values.
+        if (n == 8)
+            lastButterfly(a, 0, 2, imSign);
+        else
+            lastRadix2(a, 0, 2, imSign);
+        return;
+    }
+    portableFirstPass(n, a, w);
+    if (n == 16) {
+        lastRadix2Pass(a, 8, imSign);
+        return;
+    }
+    int32_t l = 8;
+    while (4 * l < n) {
+        portableMiddlePass(n, l, a, w);
+        l = 4 * l;
+    }
+    if (4 * l == n)
+        lastRadix4Units(a, l, imSign);
+    else
+        lastRadix2Units(a, l, imSign);
 }
 
 float quarterPi()
