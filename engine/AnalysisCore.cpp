@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/features/SimpleChroma.h"
+#include "engine/vectorops/GenericOps.h"
 #include "engine/vectorops/VectorOps.h"
 
 namespace varnel {
@@ -49,13 +50,7 @@ void AnalysisCore::process(const Vector<float>::Section& block)
     float* frameChannels[1] = {frame.data};
     while (framer.read(frameChannels, frame.count)) {
         framer.advance(hopSize);
-        float rms = 0.0f;
-        vectorOps.rms(frame.data, &rms, frame.count);
-        // Beside silent frames, the gate keeps out frames whose rms is not
-        // finite (a NaN or infinite sample, or squares that overflow), which
-        // the threshold test alone would let through: one such frame would
-        // turn both sums into NaN for the rest of the stream.
-        if (silenceThreshold > rms || !std::isfinite(rms))
+        if (!passesGate(frame))
             continue;
         pitchExtraction.process(frame, framePitch);
         // A finite frame can still overflow inside the spectrum; its vector
@@ -70,6 +65,21 @@ void AnalysisCore::process(const Vector<float>::Section& block)
     }
     // After this the framer holds no pointer into resampledBlock.
     framer.flush();
+}
+
+bool AnalysisCore::passesGate(const Vector<float>& frame) const
+{
+    // The portable rms is one chain of dependent additions; its decision
+    // comes from a bound where the bound settles it (the same decision).
+    if (vectorOps.rms == generic::rms)
+        return generic::rmsAtLeast(frame.data, frame.count, silenceThreshold);
+    float rms = 0.0f;
+    vectorOps.rms(frame.data, &rms, frame.count);
+    // Beside silent frames, the gate keeps out frames whose rms is not
+    // finite (a NaN or infinite sample, or squares that overflow), which
+    // the threshold test alone would let through: one such frame would
+    // turn both sums into NaN for the rest of the stream.
+    return !(silenceThreshold > rms) && std::isfinite(rms);
 }
 
 float AnalysisCore::computeTuningAndChroma(Vector<float>& chroma) const

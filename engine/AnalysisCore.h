@@ -36,6 +36,10 @@ public:
     const Vector<float>& getNormalizedPitchSum() const { return normalizedPitchSum; }
 
 private:
+    // Whether the frame's rms clears the silence gate (finite and not below
+    // the threshold).
+    bool passesGate(const Vector<float>& frame) const;
+
     int32_t maxInputFrames;
     PitchExtraction pitchExtraction;
     Vector<float> binFrequencies;

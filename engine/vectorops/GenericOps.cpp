@@ -5,6 +5,7 @@
 
 #include <emmintrin.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -375,6 +376,53 @@ int32_t doubleCount(int32_t n)
 int32_t doubleCountPlusOne(int32_t n)
 {
     return static_cast<int32_t>(2u * static_cast<uint32_t>(n) + 1u);
+}
+
+// The chain adds the same float squares t[i] in index order; each addition
+// of two terms >= 0 is within a relative 2^-24 of the exact one (an
+// addition that underflows is exact), so the chain's sum s lies within a
+// relative (n - 1) 2^-24 (1 + o(1)) of T, the exact sum of the t[i]. T is
+// summed in double (error near n 2^-53) and widened by twice the chain's
+// bound; rms = sqrtf(s / n) is monotone in s, so rms of the ends of the
+// interval decides wherever both ends agree.
+bool rmsAtLeast(const float* a, int32_t n, float level)
+{
+    float chain = 0.0f;
+    if (n <= 0 || n > (1 << 20)) {
+        rms(a, &chain, n);
+        return !(level > chain) && std::isfinite(chain);
+    }
+    __m128d sum[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128 x = _mm_loadu_ps(a + i), y = _mm_loadu_ps(a + i + 4);
+        const __m128 sx = _mm_mul_ps(x, x), sy = _mm_mul_ps(y, y);
+        sum[0] = _mm_add_pd(sum[0], _mm_cvtps_pd(sx));
+        sum[1] = _mm_add_pd(sum[1], _mm_cvtps_pd(_mm_movehl_ps(sx, sx)));
+        sum[2] = _mm_add_pd(sum[2], _mm_cvtps_pd(sy));
+        sum[3] = _mm_add_pd(sum[3], _mm_cvtps_pd(_mm_movehl_ps(sy, sy)));
+    }
+    double lanes[2];
+    _mm_storeu_pd(lanes, _mm_add_pd(_mm_add_pd(sum[0], sum[1]), _mm_add_pd(sum[2], sum[3])));
+    double total = lanes[0] + lanes[1];
+    for (; i < n; ++i) {
+        const float t = a[i] * a[i];
+        total += double(t);
+    }
+    // A NaN or infinite square: the chain's sum is NaN or infinite too.
+    if (!(total <= DBL_MAX))
+        return false;
+    const double slack = 2.0 * double(n) * 0x1p-24;
+    const double high = total * (1.0 + slack);
+    if (high < double(FLT_MAX)) {
+        const float count = static_cast<float>(n);
+        if (!(level > sqrtf(static_cast<float>(total * (1.0 - slack)) / count)))
+            return true;
+        if (level > sqrtf(static_cast<float>(high) / count))
+            return false;
+    }
+    rms(a, &chain, n);
+    return !(level > chain) && std::isfinite(chain);
 }
 
 } // namespace generic

@@ -47,5 +47,11 @@ int32_t sinCos(float* sinOut, float* cosOut, const float* src, int32_t n);
 int32_t doubleCount(int32_t n);
 int32_t doubleCountPlusOne(int32_t n);
 
+// Whether rms(a, n) would be finite and not below level: the answer of
+// rms's chain of n dependent additions, from a bound on its sum where the
+// bound settles it, from the chain itself otherwise (near the level or
+// near overflow).
+bool rmsAtLeast(const float* a, int32_t n, float level);
+
 } // namespace generic
 } // namespace varnel

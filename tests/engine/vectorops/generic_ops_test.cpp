@@ -1,3 +1,4 @@
+#include "engine/vectorops/GenericOps.h"
 #include "engine/vectorops/VectorOps.h"
 
 #include "tests/engine/vectorops/NamedCases.h"
@@ -382,6 +383,55 @@ TEST(Reductions, RmsOfConstantAndSilentBlocks)
     EXPECT_EQ(out, 0.0f);
 }
 
+// The silence gate's answer without the rms chain must be the chain's own:
+// frames of many scales and lengths, special values, sums near overflow,
+// and levels at, one step beside and far from each frame's rms (the first
+// ones inside the bound's margin, so the chain decides there).
+TEST(Reductions, RmsGateGivesTheChainsAnswer)
+{
+    struct Frame {
+        std::string name;
+        std::vector<float> values;
+    };
+    std::vector<Frame> frames;
+    for (int32_t n : {1, 7, 8, 9, 64, 1001, 4095, 4096}) {
+        for (float scale : {0x1p-140f, 0x1p-20f, 0x1p-15f, 0.3f, 1.0f, 1e4f, 0x1p60f, 0x1p62f}) {
+            std::vector<float> v = randomFloats(n, -1.0f, 1.0f, 90u + unsigned(n));
+            for (float& x : v)
+                x *= scale;
+            frames.push_back({"n=" + std::to_string(n) + " scale=" + std::to_string(scale), v});
+        }
+    }
+    frames.push_back({"zeros", std::vector<float>(4096, 0.0f)});
+    frames.push_back({"constant at the threshold", std::vector<float>(4096, 0x1p-15f)});
+    // Squares near FLT_MAX / 4096 each: the chain's sum ends near overflow.
+    frames.push_back({"near overflow", std::vector<float>(4096, 0x1.6a09e6p+57f)});
+    frames.push_back({"overflowing sum", std::vector<float>(4096, 1e18f)});
+    for (float special : {kNaN, kInf, -kInf, 1e20f}) {
+        std::vector<float> v = randomFloats(4096, -0.1f, 0.1f, 99u);
+        v[1234] = special;
+        frames.push_back({"special " + std::to_string(special), v});
+    }
+    const float threshold = std::pow(2.0f, -15.0f);
+    for (const Frame& f : frames) {
+        const int32_t n = int32_t(f.values.size());
+        float r = 0.0f;
+        generic::rms(f.values.data(), &r, n);
+        std::vector<float> levels = {threshold, 0.0f, 1.0f, r, 0.5f * r, 2.0f * r};
+        if (std::isfinite(r)) {
+            levels.push_back(std::nextafter(r, kInf));
+            levels.push_back(std::nextafter(r, 0.0f));
+            levels.push_back(r * (1.0f + 1e-4f));
+            levels.push_back(r * (1.0f - 1e-4f));
+        }
+        for (float level : levels) {
+            SCOPED_TRACE(f.name + " rms " + std::to_string(r) + " level " + std::to_string(level));
+            EXPECT_EQ(generic::rmsAtLeast(f.values.data(), n, level),
+                      !(level > r) && std::isfinite(r));
+        }
+    }
+}
+
 // Sums in single precision in index order: 2^24 + 1 + 1 stays 2^24.
 TEST(Reductions, AccumulateInSinglePrecisionInIndexOrder)
 {
@@ -573,6 +623,17 @@ TEST(ComplexMagnitude, PackedExampleAndInPlace)
     vectorOps.complexMagnitude(src, src, 2);
     EXPECT_EQ(src[0], 3.0f);
     EXPECT_EQ(src[1], 5.0f);
+}
+
+// Four bins at a time in place: each group is read before its results land.
+TEST(ComplexMagnitude, InPlaceGivesTheSameBits)
+{
+    const int32_t bins = 1027;
+    std::vector<float> src = randomFloats(2 * bins, -5.0f, 5.0f, 72u);
+    std::vector<float> dst(static_cast<size_t>(bins));
+    vectorOps.complexMagnitude(dst.data(), src.data(), bins);
+    vectorOps.complexMagnitude(src.data(), src.data(), bins);
+    EXPECT_EQ(0, std::memcmp(src.data(), dst.data(), sizeof(float) * size_t(bins)));
 }
 
 TEST(ComplexPhase, MatchesDoubleAtan2)
