@@ -466,13 +466,33 @@ void portableBitReverse(int32_t n, int32_t* scratch, float* a)
         for (int32_t j = 0; j < m; ++j)
             scratch[m + j] = scratch[j] + add;
     }
+    if (lo == 0)
+        return;
+    // An even low and low + 1 together: rev(low + 1) = rev(low) + lowCount/2,
+    // so while top < rev(low) the two neighbouring values i, i + 1 go to r
+    // and r + half in one vector; above that only low + 1 still swaps.
     const int32_t topShift = lo + mid;
-    for (int32_t low = 1; low < lowCount; ++low) {
+    const int32_t halfLow = lowCount >> 1;
+    const int32_t half = halfLow << topShift;
+    for (int32_t low = 0; low < lowCount; low += 2) {
         const int32_t revLow = scratch[low];
         for (int32_t top = 0; top < revLow; ++top) {
             for (int32_t m = 0; m <= mid; ++m) {
-                const int32_t i = (top << topShift) | (m << lo) | low;
-                const int32_t r = (revLow << topShift) | (m << lo) | scratch[top];
+                float* p = a + 2 * ((top << topShift) | (m << lo) | low);
+                float* q0 = a + 2 * ((revLow << topShift) | (m << lo) | scratch[top]);
+                float* q1 = q0 + 2 * half;
+                const V v = _mm_loadu_ps(p);
+                const V x0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(q0)));
+                const V x1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(q1)));
+                _mm_storeu_ps(p, _mm_movelh_ps(x0, x1));
+                _mm_storel_pi(reinterpret_cast<__m64*>(q0), v);
+                _mm_storeh_pi(reinterpret_cast<__m64*>(q1), v);
+            }
+        }
+        for (int32_t top = revLow; top < revLow + halfLow; ++top) {
+            for (int32_t m = 0; m <= mid; ++m) {
+                const int32_t i = (top << topShift) | (m << lo) | (low + 1);
+                const int32_t r = ((revLow + halfLow) << topShift) | (m << lo) | scratch[top];
                 std::swap(a[2 * i], a[2 * r]);
                 std::swap(a[2 * i + 1], a[2 * r + 1]);
             }
