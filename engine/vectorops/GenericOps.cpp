@@ -378,13 +378,14 @@ int32_t doubleCountPlusOne(int32_t n)
     return static_cast<int32_t>(2u * static_cast<uint32_t>(n) + 1u);
 }
 
-// The chain adds the same float squares t[i] in index order; each addition
-// of two terms >= 0 is within a relative 2^-24 of the exact one (an
-// addition that underflows is exact), so the chain's sum s lies within a
-// relative (n - 1) 2^-24 (1 + o(1)) of T, the exact sum of the t[i]. T is
-// summed in double (error near n 2^-53) and widened by twice the chain's
-// bound; rms = sqrtf(s / n) is monotone in s, so rms of the ends of the
-// interval decides wherever both ends agree.
+// The chain adds the same float squares t[i] in index order, all >= 0, and
+// so does any other order of them: each addition is within a relative
+// 2^-24 of the exact one (an addition that underflows is exact), so any
+// such sum lies within a factor (1 +- g), g = (n - 1) 2^-24 / (1 - (n - 1)
+// 2^-24), of T, the exact sum of the t[i]. Sixteen float chains side by side
+// give one such sum; the chain's sum is within about 2g of it, widened here
+// to 4 n 2^-24. rms = sqrtf(s / n) is monotone in s, so rms at both ends of
+// that interval decides wherever both ends agree.
 bool rmsAtLeast(const float* a, int32_t n, float level)
 {
     float chain = 0.0f;
@@ -392,31 +393,26 @@ bool rmsAtLeast(const float* a, int32_t n, float level)
         rms(a, &chain, n);
         return !(level > chain) && std::isfinite(chain);
     }
-    __m128d sum[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+    __m128 sum[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128 x = _mm_loadu_ps(a + i), y = _mm_loadu_ps(a + i + 4);
-        const __m128 sx = _mm_mul_ps(x, x), sy = _mm_mul_ps(y, y);
-        sum[0] = _mm_add_pd(sum[0], _mm_cvtps_pd(sx));
-        sum[1] = _mm_add_pd(sum[1], _mm_cvtps_pd(_mm_movehl_ps(sx, sx)));
-        sum[2] = _mm_add_pd(sum[2], _mm_cvtps_pd(sy));
-        sum[3] = _mm_add_pd(sum[3], _mm_cvtps_pd(_mm_movehl_ps(sy, sy)));
+    for (; i + 16 <= n; i += 16) {
+        for (int32_t k = 0; k < 4; ++k) {
+            const __m128 x = _mm_loadu_ps(a + i + 4 * k);
+            sum[k] = _mm_add_ps(sum[k], _mm_mul_ps(x, x));
+        }
     }
-    double lanes[2];
-    _mm_storeu_pd(lanes, _mm_add_pd(_mm_add_pd(sum[0], sum[1]), _mm_add_pd(sum[2], sum[3])));
-    double total = lanes[0] + lanes[1];
-    for (; i < n; ++i) {
-        const float t = a[i] * a[i];
-        total += double(t);
-    }
-    // A NaN or infinite square: the chain's sum is NaN or infinite too.
-    if (!(total <= DBL_MAX))
-        return false;
-    const double slack = 2.0 * double(n) * 0x1p-24;
-    const double high = total * (1.0 + slack);
+    float lanes[4];
+    _mm_storeu_ps(lanes, _mm_add_ps(_mm_add_ps(sum[0], sum[1]), _mm_add_ps(sum[2], sum[3])));
+    float total = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < n; ++i)
+        total = a[i] * a[i] + total;
+    // A NaN or infinite square, or a sum past the float range: the chain
+    // decides.
+    const double slack = 4.0 * double(n) * 0x1p-24;
+    const double high = double(total) * (1.0 + slack);
     if (high < double(FLT_MAX)) {
         const float count = static_cast<float>(n);
-        if (!(level > sqrtf(static_cast<float>(total * (1.0 - slack)) / count)))
+        if (!(level > sqrtf(static_cast<float>(double(total) * (1.0 - slack)) / count)))
             return true;
         if (level > sqrtf(static_cast<float>(high) / count))
             return false;
