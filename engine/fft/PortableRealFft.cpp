@@ -59,100 +59,21 @@ void lastRadix2(float* a, int32_t j, int32_t l, float imSign)
     a[j + l + 1] = imSign * xi;
 }
 
-// Two neighbouring butterflies at once: a vector holds two complex values
-// (re, im, re, im) and every lane does the scalar butterfly's operations in
-// its order. A difference a - b is written a + (-b) where the lanes need
-// different signs, which IEEE arithmetic rounds the same.
-using V = __m128;
-
-V swapPairs(V v)
+// y = w * (re, im), stored at a[j], a[j + 1].
+void storeProduct(float* a, int32_t j, Twiddle w, float re, float im)
 {
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
+    a[j] = w.re * re - w.im * im;
+    a[j + 1] = w.re * im + w.im * re;
 }
 
-// Sign bits on the real lanes, on the imaginary lanes.
-V realSigns()
+void butterfly(float* a, int32_t j, int32_t l, Twiddle w1, Twiddle w2, Twiddle w3)
 {
-    return _mm_castsi128_ps(_mm_setr_epi32(int32_t(0x80000000u), 0, int32_t(0x80000000u), 0));
-}
-
-V imagSigns()
-{
-    return _mm_castsi128_ps(_mm_setr_epi32(0, int32_t(0x80000000u), 0, int32_t(0x80000000u)));
-}
-
-// (wr re - wi im, wr im + wi re) per complex lane pair, as storeProduct.
-V product(V y, V wr, V wi)
-{
-    const V p = _mm_mul_ps(wr, y);
-    const V q = _mm_mul_ps(wi, swapPairs(y));
-    return _mm_add_ps(p, _mm_xor_ps(q, realSigns()));
-}
-
-struct Radix4V {
-    V x0, x1, x2, x3;
-};
-
-Radix4V radix4Inputs(V a0, V a1, V a2, V a3)
-{
-    return {_mm_add_ps(a0, a1), _mm_sub_ps(a0, a1), _mm_add_ps(a2, a3), _mm_sub_ps(a2, a3)};
-}
-
-// x1 + i x3 and x1 - i x3.
-V plusIx3(const Radix4V& x)
-{
-    return _mm_add_ps(x.x1, _mm_xor_ps(swapPairs(x.x3), realSigns()));
-}
-
-V minusIx3(const Radix4V& x)
-{
-    return _mm_add_ps(x.x1, _mm_xor_ps(swapPairs(x.x3), imagSigns()));
-}
-
-struct TwiddlesV {
-    V w1r, w1i, w2r, w2i, w3r, w3i;
-};
-
-// w3 = w1 w2 formed lane by lane as the scalar pass forms it.
-TwiddlesV withThirdPower(V w1r, V w1i, V w2r, V w2i)
-{
-    const V t = _mm_mul_ps(_mm_set1_ps(2.0f), w2i);
-    return {w1r, w1i, w2r, w2i, _mm_sub_ps(w1r, _mm_mul_ps(t, w1i)),
-            _mm_sub_ps(_mm_mul_ps(t, w1r), w1i)};
-}
-
-// Outputs 0 to 3 of a butterfly in the order they are stored: a[j], a[j1],
-// a[j2], a[j3].
-struct Outputs {
-    V o0, o1, o2, o3;
-};
-
-Outputs butterflyV(V a0, V a1, V a2, V a3, const TwiddlesV& w)
-{
-    const Radix4V x = radix4Inputs(a0, a1, a2, a3);
-    return {_mm_add_ps(x.x0, x.x2), product(plusIx3(x), w.w1r, w.w1i),
-            product(_mm_sub_ps(x.x0, x.x2), w.w2r, w.w2i), product(minusIx3(x), w.w3r, w.w3i)};
-}
-
-// The first pass has one butterfly per block of eight floats, each with its
-// own twiddles: blocks b and b + 1 (b even, so they share pair b/2 in w2) go
-// side by side, one in each half of a vector.
-void firstPassPair(float* a, int32_t b, const float* w)
-{
-    float* p = a + 8 * b;
-    const V p0 = _mm_loadu_ps(p), p1 = _mm_loadu_ps(p + 4);
-    const V q0 = _mm_loadu_ps(p + 8), q1 = _mm_loadu_ps(p + 12);
-    const V w1 = _mm_loadu_ps(w + 2 * b);
-    const float gr = w[b], gi = w[b + 1];
-    const TwiddlesV tw = withThirdPower(_mm_shuffle_ps(w1, w1, _MM_SHUFFLE(2, 2, 0, 0)),
-                                        _mm_shuffle_ps(w1, w1, _MM_SHUFFLE(3, 3, 1, 1)),
-                                        _mm_setr_ps(gr, gr, -gi, -gi), _mm_setr_ps(gi, gi, gr, gr));
-    const Outputs o = butterflyV(_mm_movelh_ps(p0, q0), _mm_movehl_ps(q0, p0),
-                                 _mm_movelh_ps(p1, q1), _mm_movehl_ps(q1, p1), tw);
-    _mm_storeu_ps(p, _mm_movelh_ps(o.o0, o.o1));
-    _mm_storeu_ps(p + 4, _mm_movelh_ps(o.o2, o.o3));
-    _mm_storeu_ps(p + 8, _mm_movehl_ps(o.o1, o.o0));
-    _mm_storeu_ps(p + 12, _mm_movehl_ps(o.o3, o.o2));
+    const Radix4 x = radix4Inputs(a, j, l);
+    a[j] = x.x0r + x.x2r;
+    a[j + 1] = x.x0i + x.x2i;
+    storeProduct(a, j + 2 * l, w2, x.x0r - x.x2r, x.x0i - x.x2i);
+    storeProduct(a, j + l, w1, x.x1r - x.x3i, x.x1i + x.x3r);      // x1 + i x3
+    storeProduct(a, j + 3 * l, w3, x.x1r + x.x3i, x.x1i - x.x3r);  // x1 - i x3
 }
 
 // Block b's w2: pair b/2, times i for odd b.
@@ -163,21 +84,48 @@ Twiddle blockW2(const float* w, int32_t b)
     return (b % 2 == 0) ? pairG : Twiddle{-pairG.im, pairG.re};
 }
 
-// imSign times the imaginary lanes: a multiply by 1 or -1, as in the scalar
-// last passes.
-V imagScale(float imSign)
+Twiddle thirdPower(Twiddle w1, Twiddle w2)
 {
-    return _mm_setr_ps(1.0f, imSign, 1.0f, imSign);
+    const float t = 2.0f * w2.im;
+    return {w1.re - t * w1.im, t * w1.re - w1.im};
 }
 
-void lastRadix2Pass(float* a, int32_t l, float imSign)
+// Sixteen floats, one value at a time: the first pass (two blocks of one
+// butterfly each) and the last radix-2 pass.
+void sixteenPoints(float* a, const float* w, float imSign)
 {
-    const V s = imagScale(imSign);
-    for (int32_t j = 0; j < l; j += 4) {
-        const V x = _mm_loadu_ps(a + j), y = _mm_loadu_ps(a + j + l);
-        _mm_storeu_ps(a + j, _mm_mul_ps(s, _mm_add_ps(x, y)));
-        _mm_storeu_ps(a + j + l, _mm_mul_ps(s, _mm_sub_ps(x, y)));
+    for (int32_t b = 0; b < 2; ++b) {
+        const Twiddle w1 = {w[2 * b], w[2 * b + 1]};
+        const Twiddle w2 = blockW2(w, b);
+        butterfly(a, 8 * b, 2, w1, w2, thirdPower(w1, w2));
     }
+    for (int32_t j = 0; j < 8; j += 2)
+        lastRadix2(a, j, 8, imSign);
+}
+
+using V = __m128;
+
+V swapPairs(V v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
+}
+
+// Sign bits on the odd lanes.
+V imagSigns()
+{
+    return _mm_castsi128_ps(_mm_setr_epi32(0, int32_t(0x80000000u), 0, int32_t(0x80000000u)));
+}
+
+struct TwiddlesV {
+    V w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
+// w3 = w1 w2 formed lane by lane as thirdPower forms it.
+TwiddlesV withThirdPower(V w1r, V w1i, V w2r, V w2i)
+{
+    const V t = _mm_mul_ps(_mm_set1_ps(2.0f), w2i);
+    return {w1r, w1i, w2r, w2i, _mm_sub_ps(w1r, _mm_mul_ps(t, w1i)),
+            _mm_sub_ps(_mm_mul_ps(t, w1r), w1i)};
 }
 
 // From 32 floats on, the passes keep the complex values in units of eight
@@ -298,8 +246,7 @@ void middlePassUnits(int32_t n, int32_t l, float* a, const float* w)
     for (int32_t b = 0; b * m < n; ++b) {
         const Twiddle w1 = {w[2 * b], w[2 * b + 1]};
         const Twiddle w2 = blockW2(w, b);
-        const float t = 2.0f * w2.im;
-        const Twiddle w3 = {w1.re - t * w1.im, t * w1.re - w1.im};
+        const Twiddle w3 = thirdPower(w1, w2);
         const TwiddlesV tw = {_mm_set1_ps(w1.re), _mm_set1_ps(w1.im), _mm_set1_ps(w2.re),
                               _mm_set1_ps(w2.im), _mm_set1_ps(w3.re), _mm_set1_ps(w3.im)};
         for (int32_t j = b * m; j < b * m + l; j += 8) {
@@ -338,15 +285,11 @@ void lastRadix2Units(float* a, int32_t l, float imSign)
     }
 }
 
+// From 32 floats (four blocks) on.
 void portableFirstPass(int32_t n, float* a, const float* w)
 {
-    if (n >= 32) {
-        for (int32_t b = 0; 8 * b < n; b += 4)
-            firstPassUnits(a, b, w);
-    } else {
-        for (int32_t b = 0; 8 * b < n; b += 2)
-            firstPassPair(a, b, w);
-    }
+    for (int32_t b = 0; 8 * b < n; b += 4)
+        firstPassUnits(a, b, w);
 }
 
 void portableMiddlePass(int32_t n, int32_t l, float* a, const float* w)
@@ -356,19 +299,20 @@ void portableMiddlePass(int32_t n, int32_t l, float* a, const float* w)
 
 void complexPasses(int32_t n, float* a, const float* w, float imSign)
 {
-    if (n <= 8) {
-        // One butterfly on interleaved values.
-        if (n == 8)
-            lastButterfly(a, 0, 2, imSign);
-        else
-            lastRadix2(a, 0, 2, imSign);
+    // Up to sixteen floats one value at a time.
+    if (n == 4) {
+        lastRadix2(a, 0, 2, imSign);
+        return;
+    }
+    if (n == 8) {
+        lastButterfly(a, 0, 2, imSign);
+        return;
+    }
+    if (n == 16) {
+        sixteenPoints(a, w, imSign);
         return;
     }
     portableFirstPass(n, a, w);
-    if (n == 16) {
-        lastRadix2Pass(a, 8, imSign);
-        return;
-    }
     int32_t l = 8;
     while (4 * l < n) {
         portableMiddlePass(n, l, a, w);
