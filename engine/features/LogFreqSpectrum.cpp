@@ -194,6 +194,14 @@ bool LogFreqSpectrum::init(const Params& p)
         return false;
     spectrum.resize(p.fftSize);
     design = sharedDesign(p, binCount);
+    // The magnitudes only as far as some bin reads them, in whole runs of 64
+    // from the start so the level's groups of pairs are the same as over
+    // the whole spectrum.
+    int32_t read = 0;
+    for (const BinWeights& bin : design->bins)
+        if (bin.fftBinCount > 0)
+            read = std::max(read, bin.firstFftBin + bin.fftBinCount);
+    readBins = std::min((read + 63) / 64 * 64, p.fftSize);
     return true;
 }
 
@@ -201,8 +209,8 @@ void LogFreqSpectrum::process(Vector<float>& out, const Vector<float>& frame)
 {
     const int32_t n = transform.getSize();
     transform.forward(spectrum.data, frame.data);
-    vectorOps.complexMagnitude(spectrum.data, spectrum.data, n / 2);
-    vectorOps.mulConst(spectrum.data, 2.0f / static_cast<float>(n), n);
+    vectorOps.complexMagnitude(spectrum.data, spectrum.data, std::min(readBins, n / 2));
+    vectorOps.mulConst(spectrum.data, 2.0f / static_cast<float>(n), readBins);
     // Most bins span a few FFT bins: their dot products are made here, in
     // the level's order, rather than called.
     const int32_t level = currentVectorOpsLevel();

@@ -61,6 +61,8 @@ private:
     int32_t binCount = 0;
     std::shared_ptr<const Design> design;
     FrameFft transform;
+    // FFT bins any log-frequency bin reads, rounded up (see init).
+    int32_t readBins = 0;
     Vector<float> spectrum;
 };
 
