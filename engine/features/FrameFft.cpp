@@ -1,5 +1,6 @@
 #include "engine/features/FrameFft.h"
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -8,7 +9,6 @@
 #include "engine/fft/CvrlfFFTAVX.h"
 #include "engine/fft/CvrlfFFTSSE.h"
 #include "engine/vectorops/EngineMemory.h"
-#include "engine/vectorops/Lanes.h"
 #include "engine/vectorops/VectorOps.h"
 
 namespace varnel {
@@ -139,15 +139,9 @@ void FrameFft::forward(float* dst, const float* src)
         fft->forward(dst, src);
         return;
     }
-    // What the level's FFT object does with a Hann window and no padding,
-    // the copy and the window's products (IEEE, as the level's mul) in one
-    // pass.
-    const float* w = setup->window.data;
-    int32_t i = 0;
-    for (; i + Lanes::kWidth <= size; i += Lanes::kWidth)
-        Lanes::store(input + i, Lanes::mul(Lanes::load(src + i), Lanes::load(w + i)));
-    for (; i < size; ++i)
-        input[i] = src[i] * w[i];
+    // What the level's FFT object does with a Hann window and no padding.
+    std::memcpy(input, src, sizeof(float) * static_cast<size_t>(size));
+    vectorOps.mul(input, setup->window.data, size);
     setup->forward(input, dst, setup->spec, work);
 }
 
