@@ -91,26 +91,13 @@ void evenRun(const EvenRun& run)
         V left[kVectors], right[kVectors];
         for (int32_t v = 0; v < kVectors; ++v)
             left[v] = right[v] = L::zero();
-        // The wings' taps side by side: eight running sums in flight instead
-        // of four, each still in its own order.
-        const int32_t both = std::min(lt, rt);
-        for (int32_t j = 0; j < both; ++j) {
-            const V cl = L::set1(run.left[j]);
-            const V cr = L::set1(run.right[j]);
-            const float* sl = base + at[j];
-            const float* sr = base + at[lt + j];
-            for (int32_t v = 0; v < kVectors; ++v) {
-                left[v] = L::add(left[v], L::mul(cl, L::load(sl + L::kWidth * v)));
-                right[v] = L::add(right[v], L::mul(cr, L::load(sr + L::kWidth * v)));
-            }
-        }
-        for (int32_t j = both; j < lt; ++j) {
+        for (int32_t j = 0; j < lt; ++j) {
             const V c = L::set1(run.left[j]);
             const float* s = base + at[j];
             for (int32_t v = 0; v < kVectors; ++v)
                 left[v] = L::add(left[v], L::mul(c, L::load(s + L::kWidth * v)));
         }
-        for (int32_t j = both; j < rt; ++j) {
+        for (int32_t j = 0; j < rt; ++j) {
             const V c = L::set1(run.right[j]);
             const float* s = base + at[lt + j];
             for (int32_t v = 0; v < kVectors; ++v)
