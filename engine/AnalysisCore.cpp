@@ -55,11 +55,11 @@ void AnalysisCore::process(const Vector<float>::Section& block)
         pitchExtraction.process(frame, framePitch);
         // A finite frame can still overflow inside the spectrum; its vector
         // is left out in the same way.
-        const float frameSum = framePitch.sum();
-        if (!std::isfinite(frameSum))
+        const Vector<float>::SumSigns frameSum = framePitch.sumSigns();
+        if (!frameSum.finite)
             continue;
         vectorOps.add(pitchSum.data, framePitch.data, pitchSum.count);
-        if (frameSum != 0.0f)
+        if (frameSum.nonZero)
             framePitch.normalizeL1();
         vectorOps.add(normalizedPitchSum.data, framePitch.data, normalizedPitchSum.count);
     }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/DownmixLanes.h"
 #include "engine/vectorops/VectorOps.h"
 
 namespace varnel {
@@ -24,15 +25,11 @@ void Downmix::process(const float* const* ppfInput, int iNumberOfFrames, float* 
         // IEEE), then scale. For one channel the factor is 1, which the
         // level's multiply skips and which changes nothing after the addition
         // at the portable level either.
-        const float* a = ppfInput[0];
-        if (channelCount == 1) {
-            for (int32_t i = 0; i < iNumberOfFrames; ++i)
-                pfOutput[i] = 0.0f + a[i];
-            return;
-        }
-        const float* b = ppfInput[1];
-        for (int32_t i = 0; i < iNumberOfFrames; ++i)
-            pfOutput[i] = ((0.0f + a[i]) + b[i]) * factor;
+        const float* b = channelCount == 2 ? ppfInput[1] : nullptr;
+        if (currentVectorOpsLevel() >= kVectorOpsAvx)
+            downmixLanesAvx(ppfInput[0], b, factor, pfOutput, iNumberOfFrames);
+        else
+            downmixLanesSse2(ppfInput[0], b, factor, pfOutput, iNumberOfFrames);
         return;
     }
     vectorOps.setZero(pfOutput, iNumberOfFrames);

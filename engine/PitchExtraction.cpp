@@ -64,7 +64,7 @@ bool PitchExtraction::process(const Vector<float>& frame, Vector<float>& out)
 {
     logFreqSpectrum.process(spectrumBins, frame);
     // An all-zero spectrum has no level to normalise by.
-    if (spectrumBins.sum() > 0.0f)
+    if (spectrumBins.sumSigns().positive)
         whitening.process(spectrumBins, spectrumBins, 1e-4f, false);
     harmonicSalience.process(spectrumBins);
     harmonicSalience.getResult(pitchSalience);

@@ -1,8 +1,11 @@
 #include "engine/Vector.h"
 
 #include "engine/vectorops/EngineMemory.h"
+#include "engine/vectorops/Lanes.h"
 #include "engine/vectorops/VectorOps.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -59,6 +62,37 @@ float Vector<float>::sum() const
     for (int32_t i = 0; i < count; ++i)
         s = s + data[i];
     return s;
+}
+
+template <>
+Vector<float>::SumSigns Vector<float>::sumSigns() const
+{
+    // Such values add up to at most about FLT_MAX / 2 in any rounding, so
+    // the sum is finite; and each running sum from +0 is at least every
+    // value it has taken in, so it is above 0 exactly when some value is.
+    const Lanes::V limit = Lanes::set1(FLT_MAX / (2.0f * static_cast<float>(std::max(count, 1))));
+    const Lanes::V zero = Lanes::zero();
+    Lanes::V outside = zero, above = zero;
+    int32_t i = 0;
+    for (; i + Lanes::kWidth <= count; i += Lanes::kWidth) {
+        const Lanes::V x = Lanes::load(data + i);
+        // Not (0 <= x <= limit), NaN included.
+        outside = Lanes::orMask(outside, Lanes::unordered(x));
+        outside = Lanes::orMask(outside, Lanes::greater(zero, x));
+        outside = Lanes::orMask(outside, Lanes::greater(x, limit));
+        above = Lanes::orMask(above, Lanes::greater(x, zero));
+    }
+    bool inRange = Lanes::bits(outside) == 0;
+    bool positive = Lanes::bits(above) != 0;
+    const float last = Lanes::first(limit);
+    for (; i < count; ++i) {
+        inRange = inRange && data[i] >= 0.0f && data[i] <= last;
+        positive = positive || data[i] > 0.0f;
+    }
+    if (inRange)
+        return {true, positive, positive};
+    const float s = sum();
+    return {std::isfinite(s), s > 0.0f, s != 0.0f};
 }
 
 template <>

@@ -30,6 +30,15 @@ public:
 
     // Single-precision running sum in index order; 0 when empty.
     float sum() const;
+    // What callers of sum() test: whether it is finite, above 0, not 0.
+    struct SumSigns {
+        bool finite;
+        bool positive;
+        bool nonZero;
+    };
+    // The signs of sum(), made without the sum's chain of additions where
+    // every value lies in [0, FLT_MAX / (2 count)].
+    SumSigns sumSigns() const;
     // Scales so the absolute values add up to 1 (their sum taken in double).
     // No test inside: an all-zero vector becomes NaN, so callers test sum()
     // first.
@@ -58,6 +67,8 @@ public:
 
 template <>
 float Vector<float>::sum() const;
+template <>
+Vector<float>::SumSigns Vector<float>::sumSigns() const;
 template <>
 void Vector<float>::normalizeL1();
 

@@ -315,29 +315,57 @@ int32_t boundedPeak(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* st
         V t[kVectors];
         for (int32_t q = 0; q < kVectors; ++q)
             t[q] = L::load(top + L::kWidth * q);
-        float index[L::kWidth];
-        for (int32_t l = 0; l < L::kWidth; ++l)
-            index[l] = static_cast<float>(l);
-        const V lanes = L::load(index);
-        for (;;) {
-            V acc = t[0];
+        // Group numbers of the lanes of each vector.
+        V number[kVectors];
+        for (int32_t q = 0; q < kVectors; ++q) {
+            float index[L::kWidth];
+            for (int32_t l = 0; l < L::kWidth; ++l)
+                index[l] = static_cast<float>(L::kWidth * q + l);
+            number[q] = L::load(index);
+        }
+        const auto largest = [](const V* v) {
+            V acc = v[0];
             for (int32_t q = 1; q < kVectors; ++q)
-                acc = L::max(acc, t[q]);
-            const V mv = L::spread(acc);
-            if (!(L::first(mv) > 0.0f))
-                break;
+                acc = L::max(acc, v[q]);
+            return L::spread(acc);
+        };
+        const auto firstHolding = [](const V* v, V mv) {
             uint32_t bits = 0;
             for (int32_t q = 0; q < kVectors; ++q)
-                bits |= static_cast<uint32_t>(L::bits(L::equal(t[q], mv))) << (L::kWidth * q);
-            const int32_t g = lowestBit(bits);
+                bits |= static_cast<uint32_t>(L::bits(L::equal(v[q], mv))) << (L::kWidth * q);
+            return lowestBit(bits);
+        };
+        for (;;) {
+            const V mv = largest(t);
+            if (!(L::first(mv) > 0.0f))
+                break;
+            const int32_t g = firstHolding(t, mv);
             if ((stale[0] & (1u << g)) == 0) {
                 bin = laneOf<L>(b, g, mv);
                 break;
             }
+            // The group with the next largest bound is summed beside it
+            // when stale too: most searches need it next, and the two sums'
+            // chains overlap. Sums made early change nothing: every group's
+            // sums are the same whenever they are made.
+            const V gv = L::set1(static_cast<float>(g));
+            V others[kVectors];
+            for (int32_t q = 0; q < kVectors; ++q)
+                others[q] = L::select(L::equal(number[q], gv), L::zero(), t[q]);
+            const V next = largest(others);
+            const int32_t g2 = firstHolding(others, next);
+            const bool both = L::first(next) > 0.0f && (stale[0] & (1u << g2)) != 0;
             const V fresh = groupSums<L>(b, g);
             stale[0] &= ~(1u << g);
-            const int32_t q = g / L::kWidth;
-            t[q] = L::select(L::equal(lanes, L::set1(static_cast<float>(g % L::kWidth))), fresh, t[q]);
+            for (int32_t q = 0; q < kVectors; ++q)
+                t[q] = L::select(L::equal(number[q], gv), fresh, t[q]);
+            if (both) {
+                const V fresh2 = groupSums<L>(b, g2);
+                stale[0] &= ~(1u << g2);
+                const V g2v = L::set1(static_cast<float>(g2));
+                for (int32_t q = 0; q < kVectors; ++q)
+                    t[q] = L::select(L::equal(number[q], g2v), fresh2, t[q]);
+            }
         }
         for (int32_t q = 0; q < kVectors; ++q)
             L::store(top + L::kWidth * q, t[q]);

@@ -4,10 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <new>
 
-#include "engine/ComponentStatus.h"
-#include "engine/fft/CvrlfFFT_If.h"
+#include "engine/features/AlignedFloats.h"
 #include "engine/vectorops/DotOrder.h"
 #include "engine/vectorops/VectorOps.h"
 
@@ -25,29 +23,6 @@ int32_t LogFreqSpectrum::Params::binCount() const
     return static_cast<int32_t>(octaves * 12.0f * static_cast<float>(binsPerSemitone) + 0.5f);
 }
 
-namespace {
-
-// Zeroed floats from the ordinary global allocation, 32-byte aligned like the
-// level's own buffers (the dot products walk by the addresses' alignment).
-// The design lives as long as the process, so it stays out of the engine's
-// allocation hooks, which account for instances.
-class AlignedFloats {
-public:
-    explicit AlignedFloats(size_t n)
-        : data(static_cast<float*>(::operator new(std::max<size_t>(n, 1) * sizeof(float),
-                                                  std::align_val_t(kAlignment))))
-    {
-        std::memset(data, 0, std::max<size_t>(n, 1) * sizeof(float));
-    }
-    ~AlignedFloats() { ::operator delete(data, std::align_val_t(kAlignment)); }
-    AlignedFloats(const AlignedFloats&) = delete;
-    AlignedFloats& operator=(const AlignedFloats&) = delete;
-
-    static constexpr size_t kAlignment = 32;
-    float* const data;
-};
-
-} // namespace
 
 struct LogFreqSpectrum::Design {
     Design(int32_t m, size_t weightCount) : bins(static_cast<size_t>(m)), storage(weightCount) {}
@@ -200,9 +175,7 @@ LogFreqSpectrum::~LogFreqSpectrum()
 void LogFreqSpectrum::releaseBins()
 {
     design.reset();
-    if (fft != nullptr)
-        vectorOps.fftDestroy(&fft);
-    fft = nullptr;
+    transform.release();
 }
 
 const LogFreqSpectrum::BinWeights& LogFreqSpectrum::getBin(int32_t i) const
@@ -216,23 +189,28 @@ bool LogFreqSpectrum::init(const Params& p)
     const int32_t m = p.binCount();
     binCount = std::max(m, 0);
 
-    // A refused FFT leaves no object; report it rather than fail per frame.
-    const int32_t status = vectorOps.fftCreate(&fft, p.fftSize, 1, kWindowHann);
-    if (status != kStatusOk || fft == nullptr) {
-        fft = nullptr;
+    // A refused FFT is reported here rather than failing per frame.
+    if (!transform.init(p.fftSize))
         return false;
-    }
     spectrum.resize(p.fftSize);
     design = sharedDesign(p, binCount);
+    // The magnitudes only as far as some bin reads them, in whole runs of 64
+    // from the start so the level's groups of pairs are the same as over
+    // the whole spectrum.
+    int32_t read = 0;
+    for (const BinWeights& bin : design->bins)
+        if (bin.fftBinCount > 0)
+            read = std::max(read, bin.firstFftBin + bin.fftBinCount);
+    readBins = std::min((read + 63) / 64 * 64, p.fftSize);
     return true;
 }
 
 void LogFreqSpectrum::process(Vector<float>& out, const Vector<float>& frame)
 {
-    const int32_t n = fft->fftSize;
-    fft->forward(spectrum.data, frame.data);
-    vectorOps.complexMagnitude(spectrum.data, spectrum.data, n / 2);
-    vectorOps.mulConst(spectrum.data, 2.0f / static_cast<float>(n), n);
+    const int32_t n = transform.getSize();
+    transform.forward(spectrum.data, frame.data);
+    vectorOps.complexMagnitude(spectrum.data, spectrum.data, std::min(readBins, n / 2));
+    vectorOps.mulConst(spectrum.data, 2.0f / static_cast<float>(n), readBins);
     // Most bins span a few FFT bins: their dot products are made here, in
     // the level's order, rather than called.
     const int32_t level = currentVectorOpsLevel();

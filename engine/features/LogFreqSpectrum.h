@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "engine/Vector.h"
+#include "engine/features/FrameFft.h"
 
 namespace varnel {
-
-class CvrlfFFT_If;
 
 // Magnitudes on a logarithmic frequency axis: a Hann-windowed FFT of the
 // frame, and per log-frequency bin a weighted sum over a short run of FFT
@@ -46,13 +45,13 @@ public:
     LogFreqSpectrum(const LogFreqSpectrum&) = delete;
     LogFreqSpectrum& operator=(const LogFreqSpectrum&) = delete;
 
-    // Builds the FFT, the buffer and the weights. False when the FFT object
-    // could not be made; the spectrum is then unusable.
+    // Builds the FFT, the buffer and the weights. False when the FFT
+    // refuses the size; the spectrum is then unusable.
     bool init(const Params& p);
     // out: binCount() floats; frame: fftSize samples. Only after a
     // successful init.
     void process(Vector<float>& out, const Vector<float>& frame);
-    // Lets go of the weights and deletes the FFT object; the bin count stays.
+    // Lets go of the weights and the FFT; the bin count stays.
     void releaseBins();
 
     int32_t getBinCount() const { return binCount; }
@@ -61,7 +60,9 @@ public:
 private:
     int32_t binCount = 0;
     std::shared_ptr<const Design> design;
-    CvrlfFFT_If* fft = nullptr;
+    FrameFft transform;
+    // FFT bins any log-frequency bin reads, rounded up (see init).
+    int32_t readBins = 0;
     Vector<float> spectrum;
 };
 

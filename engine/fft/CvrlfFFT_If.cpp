@@ -74,8 +74,11 @@ int32_t checkFftArguments(int32_t blockLength, int32_t padFactor, int32_t window
 
 void CvrlfFFT_If::buildWindow(int32_t windowType)
 {
-    const int32_t n = blockLength;
-    float* w = window;
+    fillWindow(window, blockLength, windowType);
+}
+
+void fillWindow(float* w, int32_t n, int32_t windowType)
+{
     switch (windowType) {
     case kWindowRectangular:
         for (int32_t i = 0; i < n; ++i)

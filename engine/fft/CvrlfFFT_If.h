@@ -59,6 +59,10 @@ protected:
         : fftSize(fftSizeIn), blockLength(blockLengthIn) {}
 };
 
+// The n values of a window of the type that buildWindow writes; an unknown
+// type writes nothing.
+void fillWindow(float* w, int32_t n, int32_t windowType);
+
 // n itself when it is a power of two, else the next one up; for n >= 1.
 int32_t roundUpToPowerOfTwo(int32_t n);
 

@@ -3,6 +3,7 @@
 // -mavx in its own objects (the ...Avx names, eight lanes, called only at the
 // AVX level), so the instruction audit can check the latter.
 
+#include "engine/DownmixLanes.h"
 #include "engine/features/HarmonicLanes.h"
 #include "engine/features/WindowLanes.h"
 #include "engine/resample/ConverterLanes.h"
@@ -35,6 +36,12 @@ int32_t VARNEL_LANE_ENTRY(boundedPeak)(const HarmonicBlocks& b, float* top, int3
 void VARNEL_LANE_ENTRY(evenRun)(const EvenRun& run)
 {
     evenRun<Lanes>(run);
+}
+
+void VARNEL_LANE_ENTRY(downmixLanes)(const float* a, const float* b, float factor, float* out,
+                                     int32_t n)
+{
+    downmixLanes<Lanes>(a, b, factor, out, n);
 }
 
 void VARNEL_LANE_ENTRY(windowDots)(const WindowDots& d)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -39,6 +41,42 @@ TEST(Downmix, AveragesTheChannels)
     Downmix(1).process(one, 2, out);
     EXPECT_EQ(out[0], 0.0f);
     EXPECT_EQ(out[1], 2.0f);
+}
+
+// The vector loops against the plain per-frame sums, over lengths that leave
+// every tail and starts off the vector alignment, with values whose sums
+// round, overflow, cancel to -0 or carry a NaN.
+TEST(Downmix, OneAndTwoChannelsGiveThePlainSumsBitForBit)
+{
+    const float specials[] = {-0.0f, 0.0f, 1.0f, -1.0f, 1e-45f, -3e-39f, 3.4e38f, 3.4e38f,
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(), 0.1f, 1e7f, -1e-7f};
+    constexpr int kSpecials = sizeof specials / sizeof specials[0];
+    std::vector<float> a(64), b(64);
+    for (int i = 0; i < 64; ++i) {
+        a[i] = specials[(i * 5) % kSpecials];
+        b[i] = specials[(i * 3) % kSpecials];
+    }
+    const auto bits = [](float x) {
+        uint32_t u;
+        std::memcpy(&u, &x, sizeof u);
+        return u;
+    };
+    for (int offset = 0; offset < 3; ++offset)
+        for (int n = 0; n <= 40; ++n) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", " + std::to_string(n) + " frames");
+            const float* two[2] = {a.data() + offset, b.data() + offset};
+            std::vector<float> out(n + 1, 9.0f);
+            Downmix(2).process(two, n, out.data());
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(bits(out[i]), bits(((0.0f + two[0][i]) + two[1][i]) * 0.5f)) << i;
+            EXPECT_EQ(out[n], 9.0f);
+            Downmix(1).process(two, n, out.data());
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(bits(out[i]), bits(0.0f + two[0][i])) << i;
+            EXPECT_EQ(out[n], 9.0f);
+        }
 }
 
 TEST(Downmix, NeedsAChannel)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -109,6 +110,40 @@ TEST(FloatVector, FailedAllocationLeavesAnEmptyVector)
         expectEmpty(v);
         EXPECT_EQ(failing.frees(), 1);  // the old block went back
     }
+}
+
+// sumSigns against the signs of the plain running sum: values in range take
+// the shortcut, everything else the sum; every length to 11 at each
+// position of the odd value, so the vector loop and its tail both see it.
+TEST(FloatVector, SumSignsAreThoseOfTheRunningSum)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float fillers[] = {0.0f, -0.0f, 1.0f, 1e-45f};
+    const float odd[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 2.5f, -2.5f, 3.4e38f, 1.7e38f, 1e37f, inf, -inf, nan};
+    for (float filler : fillers)
+        for (float v : odd)
+            for (int n = 1; n <= 11; ++n)
+                for (int at = 0; at < n; ++at) {
+                    SCOPED_TRACE(::testing::Message() << "filler " << filler << ", value " << v << " at " << at
+                                                    << " of " << n);
+                    Vector<float> x(n);
+                    for (int i = 0; i < n; ++i)
+                        x.data[i] = i == at ? v : filler;
+                    // Two large values overflow together where one alone would not.
+                    if (v > 1e37f && n > 1)
+                        x.data[(at + 1) % n] = v;
+                    float s = 0.0f;
+                    for (int i = 0; i < n; ++i)
+                        s = s + x.data[i];
+                    const Vector<float>::SumSigns signs = x.sumSigns();
+                    ASSERT_EQ(signs.finite, std::isfinite(s));
+                    ASSERT_EQ(signs.positive, s > 0.0f);
+                    ASSERT_EQ(signs.nonZero, s != 0.0f);
+                }
+    const Vector<float> empty;
+    EXPECT_TRUE(empty.sumSigns().finite);
+    EXPECT_FALSE(empty.sumSigns().nonZero);
 }
 
 // Running single-precision sum in index order.
