@@ -1,14 +1,15 @@
 #pragma once
 
 // Lane forms shared by the magnitude, phase and logarithm variants: the
-// refined reciprocal-square-root estimate, the builders of 2^-sf, and the
-// exact magnitude of a lane redone from its parts in double.
+// refined reciprocal-square-root estimate and the builders of 2^-sf (the
+// lanes redone from their parts in double are in magnitude_core.h).
 
 #include <emmintrin.h>
 
 #include <cstdint>
 #include <cstring>
 
+#include "kernels/vector/magnitude_core.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {
@@ -35,13 +36,6 @@ inline float powerOfTwoFloat(int32_t sf) {
 // sign and exponent): exact for -1023 <= sf <= 1022.
 inline double powerOfTwoDouble(int32_t sf) {
     return loadBits64(static_cast<uint64_t>((1023u - static_cast<uint32_t>(sf)) & 0xFFFu) << 52);
-}
-
-// |re + i im| of float parts in double, rounded once to float: the squares
-// are exact in double, so nothing overflows or underflows on the way.
-inline float magnitudeFromParts(float re, float im) {
-    const double r = re, i = im;
-    return static_cast<float>(_mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(r * r + i * i))));
 }
 
 } // namespace

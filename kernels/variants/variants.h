@@ -368,22 +368,28 @@
     void sqrtComplexInt16(const ComplexI16* src, ComplexI16* dst, int32_t n);                                   \
     void sqrtComplexInt16Scaled(const ComplexI16* src, ComplexI16* dst, int32_t n, int32_t scaleFactor);        \
     void sqrtComplexInt16ScaledQuotient(const ComplexI16* src, ComplexI16* dst, int32_t n, int32_t scaleFactor);
-// Element-wise minimum and split phase, Avx and Sse41.
-// minElementwise: srcDst[i] = src[i] < srcDst[i] ? src[i] : srcDst[i] (a NaN
-//   on either side or two zeros keep srcDst[i]).
-// phaseSplit: atan2(im, re) by the method of phase (refined reciprocal
-//   estimates, rational arctangent, the table for zero, infinite and NaN
-//   parts); a real part whose ratio is no finite number (subnormal, or a
-//   quotient above the float range) gets the exact quotient, +-pi/2 where it
-//   overflows. n <= 0 does nothing. Clears the invalid and underflow flags
-//   the call raised; flags set before the call stay.
-#define SIMDKERNELS_DECLARE_MIN_PHASE                                             \
-    void minElementwise(const float* src, float* srcDst, uint32_t n);            \
+// Element-wise minimum, Avx and Sse41: srcDst[i] = src[i] < srcDst[i] ?
+// src[i] : srcDst[i] (a NaN on either side or two zeros keep srcDst[i]).
+#define SIMDKERNELS_DECLARE_MIN_ELEMENTWISE \
+    void minElementwise(const float* src, float* srcDst, uint32_t n);
+
+// Split phase, every set and Sse3Lea: atan2(im, re) by the method of phase
+// (refined reciprocal estimates, rational arctangent, the table for zero,
+// infinite and NaN parts); a real part whose ratio is no finite number
+// (subnormal, or a quotient above the float range) gets the exact quotient,
+// +-pi/2 where it overflows. n <= 0 does nothing. Clears the invalid and
+// underflow flags the call raised; flags set before the call stay.
+#define SIMDKERNELS_DECLARE_PHASE_SPLIT \
     void phaseSplit(const float* re, const float* im, float* dst, int64_t n);
 
-// Absolute values and magnitudes, Sse41.
-// absF64 clears the sign bit; absI16, absI32 saturate the most negative
-//   value to the largest.
+// Absolute values, Sse41: absF64 clears the sign bit; absI16, absI32
+// saturate the most negative value to the largest.
+#define SIMDKERNELS_DECLARE_ABS_VALUES                                     \
+    void absF64(const double* src, double* dst, int32_t n);               \
+    void absI16(const int16_t* src, int16_t* dst, int32_t n);             \
+    void absI32(const int32_t* src, int32_t* dst, int32_t n);
+
+// Magnitudes, Sse41, Sse3 and Sse3Lea.
 // magnitudeSplit: refined estimate of sqrt(re^2 + im^2) (about 2^-22
 //   relative); lanes whose float sum of squares is not normal (0, subnormal,
 //   infinite, NaN) are redone from the parts in double, so +inf only when
@@ -397,15 +403,22 @@
 //   mode (restored on return; raised flags stay). Any sf: the scaling is
 //   exact and saturates (sf below -1023 gives 2147483647 for non-zero
 //   values, above 1022 gives 0).
-#define SIMDKERNELS_DECLARE_ABS_MAGNITUDES                                                             \
-    void absF64(const double* src, double* dst, int32_t n);                                           \
-    void absI16(const int16_t* src, int16_t* dst, int32_t n);                                         \
-    void absI32(const int32_t* src, int32_t* dst, int32_t n);                                         \
+#define SIMDKERNELS_DECLARE_MAGNITUDES                                                                 \
     void magnitudeSplit(const float* re, const float* im, float* dst, int32_t n);                     \
     void magnitudeComplexF64(const ComplexF64* src, double* dst, int32_t n);                          \
     void magnitudeSplitF64(const double* re, const double* im, double* dst, int32_t n);               \
     void magnitudeComplexI16ToF32(const ComplexI16* src, float* dst, int32_t n);                      \
     void magnitudeComplexI32Scaled(const ComplexI32* src, int32_t* dst, int32_t n, int32_t sf);
+
+// The Sse3 and Sse3Lea names of the magnitude kernels: the same functions
+// (interleaved data keeps its pair types).
+#define SIMDKERNELS_MAGNITUDE_SET_NAMES                                               \
+    inline constexpr auto& magnitudeComplexDouble = magnitudeComplexF64;             \
+    inline constexpr auto& magnitudeSplitDouble = magnitudeSplitF64;                 \
+    inline constexpr auto& magnitudeComplexInt16 = magnitudeComplexI16ToF32;         \
+    inline constexpr auto& magnitudeComplexInt32Scaled = magnitudeComplexI32Scaled;  \
+    inline constexpr auto& magnitudeComplexInt16Scaled = magnitudeComplexI16Scaled;  \
+    inline constexpr auto& magnitudeSplitInt16Scaled = magnitudeSplitI16Scaled;
 
 // Extrema, Sse41.
 // minBlockI16, maxBlockI16: src 16-byte aligned, n a positive multiple of 16.
@@ -432,9 +445,9 @@
 #define SIMDKERNELS_DECLARE_LN_FLOAT_KERNEL \
     int32_t lnF32Kernel(const float* src, float* dst, int64_t n, int32_t* work);
 
-// Scaled magnitudes of complex int16 values, every set: round(sqrt(re^2 +
-// im^2) 2^-sf), ties to even, at most 32767, exact for every sf. dst must
-// not overlap the sources.
+// Scaled magnitudes of complex int16 values, every set and Sse3Lea:
+// round(sqrt(re^2 + im^2) 2^-sf), ties to even, at most 32767, exact for
+// every sf. dst must not overlap the sources.
 #define SIMDKERNELS_DECLARE_SCALED_I16_MAGNITUDES                                                          \
     void magnitudeComplexI16Scaled(const int16_t* src, int16_t* dst, int32_t n, int32_t sf);              \
     void magnitudeSplitI16Scaled(const int16_t* re, const int16_t* im, int16_t* dst, int32_t n, int32_t sf);
@@ -539,7 +552,8 @@ SIMDKERNELS_DECLARE_INTEGER_FILLS
 SIMDKERNELS_DECLARE_EXTREMA
 // 128-bit loops in the AVX encoding, no non-temporal stores.
 SIMDKERNELS_DECLARE_THREE_OPERAND_ENTRIES
-SIMDKERNELS_DECLARE_MIN_PHASE
+SIMDKERNELS_DECLARE_MIN_ELEMENTWISE
+SIMDKERNELS_DECLARE_PHASE_SPLIT
 SIMDKERNELS_DECLARE_SCALED_I16_MAGNITUDES
 SIMDKERNELS_DECLARE_COMPLEX_PRODUCT
 SIMDKERNELS_DECLARE_NORMS
@@ -561,8 +575,10 @@ SIMDKERNELS_DECLARE_SUMS
 SIMDKERNELS_DECLARE_COMPLEX_SUMS
 SIMDKERNELS_DECLARE_DIVISION_VARIANTS
 SIMDKERNELS_DECLARE_ROOT_VARIANTS
-SIMDKERNELS_DECLARE_MIN_PHASE
-SIMDKERNELS_DECLARE_ABS_MAGNITUDES
+SIMDKERNELS_DECLARE_MIN_ELEMENTWISE
+SIMDKERNELS_DECLARE_PHASE_SPLIT
+SIMDKERNELS_DECLARE_ABS_VALUES
+SIMDKERNELS_DECLARE_MAGNITUDES
 SIMDKERNELS_DECLARE_BLOCK_EXTREMA
 SIMDKERNELS_DECLARE_LN_FLOAT_KERNEL
 SIMDKERNELS_DECLARE_SCALED_I16_MAGNITUDES
@@ -600,17 +616,24 @@ SIMDKERNELS_DECLARE_SCALED_I16_MAGNITUDES
 SIMDKERNELS_DECLARE_COMPLEX_PRODUCT
 SIMDKERNELS_DECLARE_NORMS
 SIMDKERNELS_DECLARE_LN_VARIANTS
+SIMDKERNELS_DECLARE_MAGNITUDES
+SIMDKERNELS_DECLARE_PHASE_SPLIT
+SIMDKERNELS_MAGNITUDE_SET_NAMES
 } // namespace Sse3
 
-// The fourth copy: the Sse3 magnitude and phase source built again (SSE3
-// flags, own functions) for slots 2 and 3 of the entry tables, with its own
-// subtract entries over Sse3::sub3Unchecked. Same results and statuses as
-// the Sse3 members.
+// The fourth copy: the Sse3 magnitude and phase sources built again (SSE3
+// flags, own functions; magnitude and phase for slots 2 and 3 of the entry
+// tables), with its own subtract entries over Sse3::sub3Unchecked. Same
+// results, statuses and flags as the Sse3 members.
 namespace Sse3Lea {
 KernelStatus magnitude(const float* srcComplex, float* dst, int32_t n);
 KernelStatus phase(const float* srcComplex, float* dst, int32_t n);
 KernelStatus sub3(const float* a, const float* b, float* dst, int32_t n);
 KernelStatus subComplex3(const float* a, const float* b, float* dst, int32_t n);
+SIMDKERNELS_DECLARE_MAGNITUDES
+SIMDKERNELS_DECLARE_SCALED_I16_MAGNITUDES
+SIMDKERNELS_DECLARE_PHASE_SPLIT
+SIMDKERNELS_MAGNITUDE_SET_NAMES
 } // namespace Sse3Lea
 
 // ---- Per-level dispatch ----------------------------------------------------
@@ -633,10 +656,17 @@ extern const LevelEntryTable<ComplexUnaryEntry> phaseEntries;
 // load and set by nothing in the system.
 extern int32_t kernelLevelIndex;
 
+// The slots whose set this processor runs (bit s for slot s: 0 to 3 need
+// SSE3, 4 SSSE3 and SSE4.1, 5 AVX with its state saved by the system), with
+// bit 31 set once known. 0 until the first stub call probes the processor;
+// setting it to 0 makes the next call probe again.
+extern uint32_t kernelLevelSlotsRunnable;
+constexpr uint32_t kLevelSlotsProbed = 0x80000000u;
+
 // Each stub reads kernelLevelIndex and jumps to its table's entry with the
 // arguments untouched, so the entry returns straight to the caller with its
-// own status. An index outside 0..5 returns kKernelCpuUnsupported and calls
-// nothing.
+// own status. An index outside 0..5, or one whose set the processor lacks,
+// returns kKernelCpuUnsupported and calls nothing.
 KernelStatus addComplexF32ByLevel(const float* a, const float* b, float* dst, int32_t n);
 KernelStatus subComplexF32ByLevel(const float* a, const float* b, float* dst, int32_t n);
 KernelStatus magnitudeByLevel(const float* srcComplex, float* dst, int32_t n);
@@ -650,5 +680,10 @@ inline constexpr auto& subComplexF32Alt = Sse3Lea::subComplex3;
 inline constexpr auto& subComplexF32Avx = Avx::subComplex3;
 inline constexpr auto& magnitudeAlt = Sse3Lea::magnitude;
 inline constexpr auto& phaseAlt = Sse3Lea::phase;
+inline int32_t& dispatchLevel = kernelLevelIndex;
+inline constexpr auto& dispatchAddComplex3 = addComplexF32ByLevel;
+inline constexpr auto& dispatchSubComplex3 = subComplexF32ByLevel;
+inline constexpr auto& dispatchMagnitude = magnitudeByLevel;
+inline constexpr auto& dispatchPhase = phaseByLevel;
 
 } // namespace SimdKernels

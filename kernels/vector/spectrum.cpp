@@ -3,6 +3,8 @@
 // as the fourth copy of the level entry tables.
 
 #include "kernels/kernel_sets.h"
+#include "kernels/variants/csr_guard.h"
+#include "kernels/vector/magnitude_core.h"
 #include "kernels/vector/phase_core.h"
 #include "kernels/vector/simd.h"
 
@@ -21,12 +23,22 @@ inline __m128 rootEstimate(__m128 p) {
     return _mm_mul_ps(_mm_mul_ps(pa, _mm_set1_ps(-0.5f)), _mm_sub_ps(_mm_mul_ps(a, pa), _mm_set1_ps(3.0f)));
 }
 
-// Squared moduli of four interleaved pairs (eight floats from s).
-inline __m128 squares4(const float* s) {
+// Four interleaved pairs (eight floats from s) and their squared moduli.
+struct Squares4 {
+    __m128 re, im, p;
+};
+inline Squares4 squares4(const float* s) {
     const __m128 x0 = _mm_loadu_ps(s), x1 = _mm_loadu_ps(s + 4);
-    const __m128 q0 = _mm_mul_ps(x0, x0), q1 = _mm_mul_ps(x1, x1);
-    return _mm_add_ps(_mm_shuffle_ps(q0, q1, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(q0, q1, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128 re = _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 im = _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(3, 1, 3, 1));
+    return {re, im, _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))};
 }
+
+// The exact path: the correctly rounded root of p, and for a p that
+// underflowed or overflowed from non-zero finite parts the root taken from
+// the parts in double, so (1e-25, 0) gives 1e-25, not 0, and (3e19, 4e19)
+// gives 5e19, not +inf.
+inline __m128 exactRoots(const Squares4& q) { return magnitudesOutOfRangeRedone(q.re, q.im, q.p, _mm_sqrt_ps(q.p)); }
 
 // Squares for which the estimate is unsafe: zero and subnormal (NaN or lost
 // accuracy), NaN, and +inf (the estimate of its root is 0, giving NaN).
@@ -39,21 +51,21 @@ inline __m128 needsExactRoot(__m128 p, bool atMostMinNormal) {
 
 inline float magnitudeOne(const float* pair) {
     const float re = ld(pair), im = ld(pair + 1);
-    const __m128 p = _mm_set_ss(re * re + im * im);
-    const bool exact = _mm_movemask_ps(needsExactRoot(p, false)) & 1;
-    return _mm_cvtss_f32(exact ? _mm_sqrt_ss(p) : rootEstimate(p));
+    const Squares4 q = {_mm_set_ss(re), _mm_set_ss(im), _mm_set_ss(re * re + im * im)};
+    const bool exact = _mm_movemask_ps(needsExactRoot(q.p, false)) & 1;
+    return _mm_cvtss_f32(exact ? exactRoots(q) : rootEstimate(q.p));
 }
 
 // Eight pairs from s into d: exact roots for all eight when any square
 // needs one, else the estimate for all eight.
 inline void magnitudeGroup(const float* s, float* d) {
-    const __m128 p0 = squares4(s), p1 = squares4(s + 8);
-    if (_mm_movemask_ps(_mm_or_ps(needsExactRoot(p0, true), needsExactRoot(p1, true))) != 0) {
-        _mm_storeu_ps(d, _mm_sqrt_ps(p0));
-        _mm_storeu_ps(d + 4, _mm_sqrt_ps(p1));
+    const Squares4 q0 = squares4(s), q1 = squares4(s + 8);
+    if (_mm_movemask_ps(_mm_or_ps(needsExactRoot(q0.p, true), needsExactRoot(q1.p, true))) != 0) {
+        _mm_storeu_ps(d, exactRoots(q0));
+        _mm_storeu_ps(d + 4, exactRoots(q1));
     } else {
-        _mm_storeu_ps(d, rootEstimate(p0));
-        _mm_storeu_ps(d + 4, rootEstimate(p1));
+        _mm_storeu_ps(d, rootEstimate(q0.p));
+        _mm_storeu_ps(d + 4, rootEstimate(q1.p));
     }
 }
 
@@ -140,14 +152,11 @@ KernelStatus phase(const float* srcComplex, float* dst, int32_t n) {
     if (n < 1) {
         return kKernelBadLength;
     }
-    {
-        const UpperHalvesCleared clean;
-        phaseKernel(srcComplex, dst, static_cast<size_t>(n));
-    }
-    const uint32_t csr = _mm_getcsr();
-    if (csr & 0x11u) {
-        _mm_setcsr(csr & 0xFFEEu); // invalid and underflow
-    }
+    // Invalid and underflow raised by NaN compares and tiny quotients go;
+    // flags the caller had stay.
+    const RaisedFlagsCleared flags(kCsrInvalid | kCsrUnderflow);
+    const UpperHalvesCleared clean;
+    phaseKernel(srcComplex, dst, static_cast<size_t>(n));
     return kKernelOk;
 }
 

@@ -65,9 +65,12 @@ TEST_P(Spectrum, MagnitudeSpecialValues) {
         float re, im, want;
     } cases[] = {
         {3.0f, 4.0f, 5.0f},      {0.0f, -7.0f, 7.0f},  {-0.0f, 2.5f, 2.5f}, {kNaN, 1.0f, kNaN},
-        {1.0f, kNaN, kNaN},      {kInf, 1.0f, kInf},   {-kInf, kNaN, kNaN}, {3e19f, 3e19f, kInf}, // the square overflows: +inf
-        // The squares are single precision: below about 1e-19 they vanish.
-        {1e-25f, 0.0f, 0.0f},    {FLT_MIN, 0.0f, 0.0f}, {3e-20f, 4e-20f, 5e-20f},
+        {1.0f, kNaN, kNaN},      {kInf, 1.0f, kInf},   {-kInf, kNaN, kNaN},
+        // Squares that overflow or underflow in single precision: the pair is
+        // redone in double, so the true magnitude.
+        {3e19f, 3e19f, 4.2426407e19f}, {-3e19f, 4e19f, 5e19f}, {3e38f, 3e38f, kInf}, {1e-25f, 0.0f, 1e-25f},
+        {0.0f, -1e-25f, 1e-25f},  {-0.0f, 1e-30f, 1e-30f}, {FLT_MIN, 0.0f, FLT_MIN}, {3e-20f, 4e-20f, 5e-20f},
+        {1e-45f, 0.0f, 1e-45f},
     };
     for (const Case& c : cases) {
         for (int32_t n : {1, 8, 9}) {
@@ -160,21 +163,34 @@ TEST_P(Spectrum, PhaseSpecialValueTable) {
     EXPECT_LE(ulps(angle[0], 0.785398185f), 2);
 }
 
-// Invalid and underflow are cleared on return; other flags and the
-// control bits stay.
-TEST_P(Spectrum, PhaseClearsInvalidAndUnderflow) {
+// Invalid and underflow raised by the call are cleared on return; the
+// caller's flags and the control bits stay.
+TEST_P(Spectrum, PhaseClearsTheInvalidAndUnderflowItRaised) {
     const MathFns& set = GetParam();
     float s[] = {1e-40f, 1e30f, 0.0f, kNaN, 1e-30f, 1e-20f, 3.0f, 4.0f};
     float d[4];
-    uint32_t after;
+    uint32_t after, kept;
     {
-        CsrScope scope(kMasks | kRounding | kInvalid | kUnderflow | kDivide);
+        CsrScope scope(kMasks | kRounding | kDivide);
         ASSERT_EQ(set.phase(s, d, 4), 0);
         after = _mm_getcsr();
+    }
+    {
+        CsrScope scope(kMasks | kInvalid | kUnderflow);
+        ASSERT_EQ(set.phase(s, d, 4), 0);
+        kept = _mm_getcsr();
     }
     EXPECT_EQ(after & (kInvalid | kUnderflow), 0u);
     EXPECT_EQ(after & kDivide, kDivide);
     EXPECT_EQ(after & ~kFlags, kMasks | kRounding);
+    EXPECT_EQ(kept & (kInvalid | kUnderflow), kInvalid | kUnderflow) << "the caller's flags";
+    // A tiny real part: the exact quotient, +-pi/2 where it overflows.
+    EXPECT_EQ(d[0], 1.57079637f) << "(1e-40, 1e30)";
+    float tiny[] = {1e-40f, 1e-40f, 1e-30f, -1e10f, -1e-40f, 1e-40f};
+    ASSERT_EQ(set.phase(tiny, d, 3), 0);
+    EXPECT_LE(std::fabs(d[0] - 0.785398185f), 3e-7f);
+    EXPECT_EQ(d[1], -1.57079637f);
+    EXPECT_LE(std::fabs(d[2] - 2.3561945f), 3e-7f);
 }
 
 // Floats 0 and (for even n) 1 as reals, then complex pairs; against a

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "kernels/variants/variants.h"
+#include "tests/kernels/fake_cpu.h"
 #include "tests/kernels/variants/binary.h"
 #include "tests/kernels/variants/values.h"
 
@@ -338,6 +339,7 @@ TEST(LevelTables, HoldTheEntriesOfEachSlot) {
         EXPECT_EQ(phaseEntries[slot], phase[slot]) << slot;
     }
     EXPECT_EQ(kernelLevelIndex, 0) << "nothing sets the level";
+    EXPECT_EQ(&dispatchLevel, &kernelLevelIndex) << "one level under both names";
 }
 
 // Sets the stubs' index for a scope, 0 again afterwards.
@@ -375,6 +377,21 @@ const UnaryCall kUnaryCalls[] = {
     {"n = 26", false, false, 26},
 };
 
+// Whether this processor runs the set of a slot, read by the compiler's own
+// probe.
+bool slotRunnable(int32_t level) {
+    if (level < 0 || level >= SimdKernels::kLevelSlots) {
+        return false;
+    }
+    if (level == 5) {
+        return __builtin_cpu_supports("avx") && __builtin_cpu_supports("sse4.1");
+    }
+    if (level == 4) {
+        return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse3");
+    }
+    return __builtin_cpu_supports("sse3");
+}
+
 // The stub's results and status against its slot's entry, or the refusal
 // with nothing written.
 void checkBinaryStub(ComplexBinaryEntry stub, const ComplexBinaryEntry* table, int32_t level) {
@@ -385,7 +402,7 @@ void checkBinaryStub(ComplexBinaryEntry stub, const ComplexBinaryEntry* table, i
             return f(c.nullA ? nullptr : a.data(), c.nullB ? nullptr : b.data(), c.nullDst ? nullptr : d.data(), c.n);
         };
         const KernelStatus s = args(viaStub, stub);
-        if (level < 0 || level >= SimdKernels::kLevelSlots) {
+        if (!slotRunnable(level)) {
             EXPECT_EQ(s, kRefused) << c.what;
             EXPECT_EQ(viaStub, direct) << c.what;
             continue;
@@ -403,7 +420,7 @@ void checkUnaryStub(ComplexUnaryEntry stub, const ComplexUnaryEntry* table, int3
         _mm_setcsr(0x1FBFu);
         const KernelStatus s = stub(c.nullSrc ? nullptr : src.data(), c.nullDst ? nullptr : viaStub.data(), c.n);
         const uint32_t csrStub = _mm_getcsr();
-        if (level < 0 || level >= SimdKernels::kLevelSlots) {
+        if (!slotRunnable(level)) {
             _mm_setcsr(saved);
             EXPECT_EQ(s, kRefused) << c.what;
             EXPECT_EQ(csrStub, 0x1FBFu) << c.what;
@@ -436,6 +453,72 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelStub, ::testing::Values(0, 1, 2, 3, 4, 5, 
                              return info.param < 0 ? "minus" + std::to_string(-static_cast<int64_t>(info.param))
                                                    : std::to_string(info.param);
                          });
+
+// Processors without a slot's set: every stub refuses that slot with 36 and
+// writes nothing, and serves the others; the probe runs once per reset.
+TEST(LevelStub, RefusesSlotsTheProcessorCannotRun) {
+    using namespace SimdKernels;
+    struct Processor {
+        const char* what;
+        uint32_t ecx; // leaf 1
+        uint64_t xcr0;
+        uint32_t runnable; // slots
+    };
+    const uint32_t sse3 = 1u << 0, ssse3 = 1u << 9, sse41 = 1u << 19, osxsave = 1u << 27, avx = 1u << 28;
+    const Processor processors[] = {
+        {"SSE2 only", 0, 0x7, 0x00},
+        {"SSE3", sse3, 0x7, 0x0F},
+        {"SSE3 and SSE4.1 without SSSE3", sse3 | sse41, 0x7, 0x0F},
+        {"SSE4.1", sse3 | ssse3 | sse41, 0x7, 0x1F},
+        {"AVX, state not saved by the system", sse3 | ssse3 | sse41 | osxsave | avx, 0x3, 0x1F},
+        {"AVX", sse3 | ssse3 | sse41 | osxsave | avx, 0x7, 0x3F},
+    };
+    const float src[8] = {3, 4, 1, 0, -1, 0, 0, 2};
+    for (const Processor& p : processors) {
+        SCOPED_TRACE(p.what);
+        kerneltest::FakeCpu cpu;
+        cpu.set(0, 0, 1, 0, 0, 0);
+        cpu.set(1, 0, 0x000306A9, 0, p.ecx, (1u << 23) | (1u << 25) | (1u << 26));
+        cpu.xcr0 = p.xcr0;
+        kerneltest::FakeCpuScope fake(cpu);
+        kernelLevelSlotsRunnable = 0;
+        for (int32_t level = 0; level < kLevelSlots; ++level) {
+            const LevelScope scope(level);
+            const bool runs = ((p.runnable >> level) & 1) != 0;
+            float d[4] = {-7, -7, -7, -7};
+            const KernelStatus m = magnitudeByLevel(src, d, 4), ph = phaseByLevel(src, d, 4);
+            float c[8] = {-7, -7, -7, -7, -7, -7, -7, -7};
+            const KernelStatus add = addComplexF32ByLevel(src, src, c, 4), sub = subComplexF32ByLevel(src, src, c, 4);
+            EXPECT_EQ(m, runs ? 0 : kRefused) << level;
+            EXPECT_EQ(ph, runs ? 0 : kRefused) << level;
+            EXPECT_EQ(add, runs ? 0 : kRefused) << level;
+            EXPECT_EQ(sub, runs ? 0 : kRefused) << level;
+            if (!runs) {
+                EXPECT_EQ(d[0], -7.0f) << level;
+                EXPECT_EQ(c[0], -7.0f) << level;
+            }
+        }
+        EXPECT_EQ(kernelLevelSlotsRunnable, kLevelSlotsProbed | p.runnable);
+        EXPECT_GT(cpu.callsPerLeaf[1], 0);
+        const int probes = cpu.cpuidCalls;
+        const LevelScope scope(5);
+        float d[4];
+        magnitudeByLevel(src, d, 4);
+        EXPECT_EQ(cpu.cpuidCalls, probes) << "known slots are not probed again";
+        kernelLevelSlotsRunnable = 0;
+    }
+    // Without cpuid no slot runs.
+    {
+        kerneltest::FakeCpu cpu;
+        cpu.cpuidAvailable = false;
+        kerneltest::FakeCpuScope fake(cpu);
+        kernelLevelSlotsRunnable = 0;
+        float d[4];
+        EXPECT_EQ(magnitudeByLevel(src, d, 4), kRefused);
+        EXPECT_EQ(kernelLevelSlotsRunnable, kLevelSlotsProbed);
+        kernelLevelSlotsRunnable = 0;
+    }
+}
 
 TEST(LevelStub, DocumentedCallsAtTheInitialLevel) {
     using namespace SimdKernels;

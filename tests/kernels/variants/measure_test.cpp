@@ -111,16 +111,23 @@ TEST(PhaseSplit, ExamplesAndTheInterleavedKernel) {
         EXPECT_EQ(out[13], 42.0f);
     }
     // The same method as the interleaved kernel of the set: equal bits.
+    // Specials (zeros, infinities, NaNs, subnormals) among them.
     Noise noise(5);
+    const std::vector<float> specials = floatPool(1.0f);
     std::vector<float> re, im, pairs;
     for (int i = 0; i < 203; ++i) {
-        re.push_back(static_cast<float>(noise.ordinary(i % 17 == 0 ? 1e37 : 1.0)));
-        im.push_back(static_cast<float>(noise.ordinary()));
+        re.push_back(i % 7 == 3 ? specials[static_cast<size_t>(i) % specials.size()]
+                                : static_cast<float>(noise.ordinary(i % 17 == 0 ? 1e37 : 1.0)));
+        im.push_back(i % 5 == 1 ? specials[static_cast<size_t>(i * 3) % specials.size()]
+                                : static_cast<float>(noise.ordinary()));
         pairs.push_back(re.back());
         pairs.push_back(im.back());
     }
-    const std::pair<const char*, Interleaved> sets[] = {{"SimdKernels::Avx::phaseSplit", &SimdKernels::Avx::phase},
-                                                        {"SimdKernels::Sse41::phaseSplit", &SimdKernels::Sse41::phase}};
+    const std::pair<const char*, Interleaved> sets[] = {
+        {"SimdKernels::Avx::phaseSplit", &SimdKernels::Avx::phase},
+        {"SimdKernels::Sse41::phaseSplit", &SimdKernels::Sse41::phase},
+        {"SimdKernels::Sse3::phaseSplit", &SimdKernels::Sse3::phase},
+        {"SimdKernels::Sse3Lea::phaseSplit", &SimdKernels::Sse3Lea::phase}};
     for (const auto& [name, fn] : membersAs<Fn>("phaseSplit")) {
         for (const auto& [setName, interleaved] : sets) {
             if (name != setName) {

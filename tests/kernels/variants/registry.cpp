@@ -10,6 +10,15 @@ namespace {
     Member { #family, #Set, erase(&SimdKernels::Set::family) }
 #define VT_EVERY_SET(family) VT_MEMBER(family, Avx), VT_MEMBER(family, Sse41), VT_MEMBER(family, Sse3)
 #define VT_SSE_SETS(family) VT_MEMBER(family, Sse41), VT_MEMBER(family, Sse3)
+#define VT_ALIAS(name, target)                                                                                         \
+    Alias { "SimdKernels::" #name, "SimdKernels::" #target, erase(&SimdKernels::name) }
+#define VT_MAGNITUDE_SET_NAMES(Set)                                                                                    \
+    VT_ALIAS(Set::magnitudeComplexDouble, Set::magnitudeComplexF64),                                                   \
+        VT_ALIAS(Set::magnitudeSplitDouble, Set::magnitudeSplitF64),                                                   \
+        VT_ALIAS(Set::magnitudeComplexInt16, Set::magnitudeComplexI16ToF32),                                           \
+        VT_ALIAS(Set::magnitudeComplexInt32Scaled, Set::magnitudeComplexI32Scaled),                                    \
+        VT_ALIAS(Set::magnitudeComplexInt16Scaled, Set::magnitudeComplexI16Scaled),                                    \
+        VT_ALIAS(Set::magnitudeSplitInt16Scaled, Set::magnitudeSplitI16Scaled)
 
 std::set<std::string>& coverage() {
     static std::set<std::string> families;
@@ -215,6 +224,22 @@ const std::vector<Member>& variantMembers() {
         VT_EVERY_SET(normDiffInfF64),
         VT_EVERY_SET(normDiffL1F64),
         VT_EVERY_SET(normDiffL2SquaredF64),
+        // The Sse3 magnitudes and split phase, and the fourth copy's
+        // magnitude and phase kernels beside its table entries.
+        VT_MEMBER(magnitudeSplit, Sse3),
+        VT_MEMBER(magnitudeComplexF64, Sse3),
+        VT_MEMBER(magnitudeSplitF64, Sse3),
+        VT_MEMBER(magnitudeComplexI16ToF32, Sse3),
+        VT_MEMBER(magnitudeComplexI32Scaled, Sse3),
+        VT_MEMBER(phaseSplit, Sse3),
+        VT_MEMBER(magnitudeSplit, Sse3Lea),
+        VT_MEMBER(magnitudeComplexF64, Sse3Lea),
+        VT_MEMBER(magnitudeSplitF64, Sse3Lea),
+        VT_MEMBER(magnitudeComplexI16ToF32, Sse3Lea),
+        VT_MEMBER(magnitudeComplexI32Scaled, Sse3Lea),
+        VT_MEMBER(magnitudeComplexI16Scaled, Sse3Lea),
+        VT_MEMBER(magnitudeSplitI16Scaled, Sse3Lea),
+        VT_MEMBER(phaseSplit, Sse3Lea),
     };
     return members;
 }
@@ -238,6 +263,13 @@ const std::vector<Alias>& variantAliases() {
         {"SimdKernels::subComplexF32Avx", "SimdKernels::Avx::subComplex3", erase(&SimdKernels::subComplexF32Avx)},
         {"SimdKernels::magnitudeAlt", "SimdKernels::Sse3Lea::magnitude", erase(&SimdKernels::magnitudeAlt)},
         {"SimdKernels::phaseAlt", "SimdKernels::Sse3Lea::phase", erase(&SimdKernels::phaseAlt)},
+        // The dispatchers and the magnitude kernels under their other names.
+        VT_ALIAS(dispatchAddComplex3, addComplexF32ByLevel),
+        VT_ALIAS(dispatchSubComplex3, subComplexF32ByLevel),
+        VT_ALIAS(dispatchMagnitude, magnitudeByLevel),
+        VT_ALIAS(dispatchPhase, phaseByLevel),
+        VT_MAGNITUDE_SET_NAMES(Sse3),
+        VT_MAGNITUDE_SET_NAMES(Sse3Lea),
     };
     return aliases;
 }
@@ -249,6 +281,7 @@ const std::vector<std::string>& variantData() {
         // The double logarithm's table, one copy per set.
         "SimdKernels::Avx::LnReciprocalTable", "SimdKernels::Sse41::LnReciprocalTable",
         "SimdKernels::Sse3::LnReciprocalTable",
+        "SimdKernels::kernelLevelSlotsRunnable",
     };
     return data;
 }
