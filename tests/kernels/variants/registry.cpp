@@ -10,6 +10,8 @@ namespace {
     Member { #family, #Set, erase(&SimdKernels::Set::family) }
 #define VT_EVERY_SET(family) VT_MEMBER(family, Avx), VT_MEMBER(family, Sse41), VT_MEMBER(family, Sse3)
 #define VT_SSE_SETS(family) VT_MEMBER(family, Sse41), VT_MEMBER(family, Sse3)
+#define VT_SSE3_ALIAS(name, member)                                                                                    \
+    Alias { "SimdKernels::Sse3::" #name, "SimdKernels::Sse3::" #member, erase(&SimdKernels::Sse3::name) }
 
 std::set<std::string>& coverage() {
     static std::set<std::string> families;
@@ -215,6 +217,24 @@ const std::vector<Member>& variantMembers() {
         VT_EVERY_SET(normDiffInfF64),
         VT_EVERY_SET(normDiffL1F64),
         VT_EVERY_SET(normDiffL2SquaredF64),
+        // The Sse3 copies of families first built for Avx and Sse41 (their
+        // sources hold the split magnitudes and phase too).
+        VT_MEMBER(minElementwise, Sse3),
+        VT_MEMBER(phaseSplit, Sse3),
+        VT_MEMBER(absF64, Sse3),
+        VT_MEMBER(absI16, Sse3),
+        VT_MEMBER(absI32, Sse3),
+        VT_MEMBER(magnitudeSplit, Sse3),
+        VT_MEMBER(magnitudeComplexF64, Sse3),
+        VT_MEMBER(magnitudeSplitF64, Sse3),
+        VT_MEMBER(magnitudeComplexI16ToF32, Sse3),
+        VT_MEMBER(magnitudeComplexI32Scaled, Sse3),
+        VT_MEMBER(minBlockI16, Sse3),
+        VT_MEMBER(maxBlockI16, Sse3),
+        VT_MEMBER(findFirstI16, Sse3),
+        VT_MEMBER(minIndexF64, Sse3),
+        VT_MEMBER(maxIndexF64, Sse3),
+        VT_MEMBER(lnF32Kernel, Sse3),
     };
     return members;
 }
@@ -238,6 +258,36 @@ const std::vector<Alias>& variantAliases() {
         {"SimdKernels::subComplexF32Avx", "SimdKernels::Avx::subComplex3", erase(&SimdKernels::subComplexF32Avx)},
         {"SimdKernels::magnitudeAlt", "SimdKernels::Sse3Lea::magnitude", erase(&SimdKernels::magnitudeAlt)},
         {"SimdKernels::phaseAlt", "SimdKernels::Sse3Lea::phase", erase(&SimdKernels::phaseAlt)},
+        // Further names of Sse3 members.
+        VT_SSE3_ALIAS(absDouble, absF64),
+        VT_SSE3_ALIAS(absInt16, absI16),
+        VT_SSE3_ALIAS(absInt32, absI32),
+        VT_SSE3_ALIAS(mulComplex, mulComplexF32),
+        VT_SSE3_ALIAS(minBlockInt16, minBlockI16),
+        VT_SSE3_ALIAS(maxBlockInt16, maxBlockI16),
+        VT_SSE3_ALIAS(findInt16, findFirstI16),
+        VT_SSE3_ALIAS(minIndexDouble, minIndexF64),
+        VT_SSE3_ALIAS(maxIndexDouble, maxIndexF64),
+        VT_SSE3_ALIAS(normInfDouble, normInfF64),
+        VT_SSE3_ALIAS(normL1Double, normL1F64),
+        VT_SSE3_ALIAS(normL2SquaredDouble, normL2SquaredF64),
+        VT_SSE3_ALIAS(normDiffInfDouble, normDiffInfF64),
+        VT_SSE3_ALIAS(normDiffL1Double, normDiffL1F64),
+        VT_SSE3_ALIAS(normDiffL2SquaredDouble, normDiffL2SquaredF64),
+        VT_SSE3_ALIAS(normInfInt16, normInfI16),
+        VT_SSE3_ALIAS(normL1Int16, normL1I16),
+        VT_SSE3_ALIAS(normL2SquaredInt16, normL2SquaredI16),
+        VT_SSE3_ALIAS(normDiffInfInt16, normDiffInfI16),
+        VT_SSE3_ALIAS(normDiffL1Int16, normDiffL1I16),
+        VT_SSE3_ALIAS(normDiffL2SquaredInt16, normDiffL2SquaredI16),
+        VT_SSE3_ALIAS(lnOutOfPlace, lnF32Kernel),
+        VT_SSE3_ALIAS(lnDouble, lnF64),
+        VT_SSE3_ALIAS(lnDoubleToFloat, lnF64ToF32),
+        VT_SSE3_ALIAS(lnInt32Scaled, lnI32Scaled),
+        VT_SSE3_ALIAS(lnInt32ScaledInPlace, lnI32ScaledInPlace),
+        VT_SSE3_ALIAS(lnInt32ToInt16Scaled, lnI32ToI16Scaled),
+        VT_SSE3_ALIAS(lnInt16Scaled, lnI16Scaled),
+        VT_SSE3_ALIAS(lnInt16ScaledInPlace, lnI16ScaledInPlace),
     };
     return aliases;
 }
