@@ -420,7 +420,7 @@
     inline constexpr auto& magnitudeComplexInt16Scaled = magnitudeComplexI16Scaled;  \
     inline constexpr auto& magnitudeSplitInt16Scaled = magnitudeSplitI16Scaled;
 
-// Extrema, Sse41.
+// Extrema, Sse41 and Sse3.
 // minBlockI16, maxBlockI16: src 16-byte aligned, n a positive multiple of 16.
 // findFirstI16: index of the first element equal to the low 16 bits of
 //   value; src 16-byte aligned, the value occurs, and whole steps of 16
@@ -436,7 +436,7 @@
     void minIndexF64(const double* src, uint32_t n, double* outMin, int32_t* outIndex);      \
     void maxIndexF64(const double* src, uint32_t n, double* outMax, int32_t* outIndex);
 
-// The out-of-place float logarithm, Sse41: the method of ln on src into dst
+// The out-of-place float logarithm, Sse41 and Sse3: the method of ln on src into dst
 // (not overlapping), with work (16-byte aligned, n int32) as scratch.
 // Returns 0, or 2 / 4 when the first zero / negative element was a zero /
 // negative; n <= 0 does nothing. +0 gives -inf, the sign bit set the NaN
@@ -532,6 +532,8 @@ struct alignas(16) LnKernelWork {
 };
 // Bytes a work area needs for n elements.
 constexpr int64_t lnKernelWorkBytes(int64_t n, bool inPlace) { return 32 + (inPlace ? 8 : 4) * n; }
+// The work area's other name.
+using LnScaledWork = LnKernelWork;
 
 } // namespace SimdKernels
 
@@ -619,6 +621,60 @@ SIMDKERNELS_DECLARE_LN_VARIANTS
 SIMDKERNELS_DECLARE_MAGNITUDES
 SIMDKERNELS_DECLARE_PHASE_SPLIT
 SIMDKERNELS_MAGNITUDE_SET_NAMES
+} // namespace Sse3
+
+// The Sse3 copies of the element-wise minimum, the absolute values, the
+// block extrema and the out-of-place float logarithm, and the further names
+// of Sse3 members: Int16, Int32, Double for I16, I32, F64, and a few names
+// of their own. Each is the same function as the member it names (a
+// reference or a declaration of the same symbol), never a second body.
+namespace Sse3 {
+SIMDKERNELS_DECLARE_MIN_ELEMENTWISE
+SIMDKERNELS_DECLARE_ABS_VALUES
+SIMDKERNELS_DECLARE_BLOCK_EXTREMA
+SIMDKERNELS_DECLARE_LN_FLOAT_KERNEL
+
+inline constexpr auto& absDouble = absF64;
+inline constexpr auto& absInt16 = absI16;
+inline constexpr auto& absInt32 = absI32;
+inline constexpr auto& mulComplex = mulComplexF32;
+
+inline constexpr auto& minBlockInt16 = minBlockI16;
+inline constexpr auto& maxBlockInt16 = maxBlockI16;
+// Takes the value as int64: an int16 argument converts, and only the low
+// 16 bits count.
+inline constexpr auto& findInt16 = findFirstI16;
+inline constexpr auto& minIndexDouble = minIndexF64;
+inline constexpr auto& maxIndexDouble = maxIndexF64;
+
+inline constexpr auto& normInfDouble = normInfF64;
+inline constexpr auto& normL1Double = normL1F64;
+inline constexpr auto& normL2SquaredDouble = normL2SquaredF64;
+inline constexpr auto& normDiffInfDouble = normDiffInfF64;
+inline constexpr auto& normDiffL1Double = normDiffL1F64;
+inline constexpr auto& normDiffL2SquaredDouble = normDiffL2SquaredF64;
+inline constexpr auto& normInfInt16 = normInfI16;
+inline constexpr auto& normDiffInfInt16 = normDiffInfI16;
+inline constexpr auto& normDiffL2SquaredInt16 = normDiffL2SquaredI16;
+// These result types differ from the I16 members' in signedness only, so
+// the declarations name the members' own symbols: one function, the same
+// bits written.
+void normL1Int16(const int16_t* src, uint32_t n, int32_t* out) __asm__("_ZN11SimdKernels4Sse39normL1I16EPKsjPj");
+void normL2SquaredInt16(const int16_t* src, uint32_t n, uint64_t* out)
+    __asm__("_ZN11SimdKernels4Sse316normL2SquaredI16EPKsjPl");
+void normDiffL1Int16(const int16_t* a, const int16_t* b, uint32_t n, uint64_t* out)
+    __asm__("_ZN11SimdKernels4Sse313normDiffL1I16EPKsS2_jPl");
+
+inline constexpr auto& lnOutOfPlace = lnF32Kernel;
+inline constexpr auto& lnDouble = lnF64;
+inline constexpr auto& lnDoubleToFloat = lnF64ToF32;
+inline constexpr auto& lnInt32Scaled = lnI32Scaled;
+inline constexpr auto& lnInt32ScaledInPlace = lnI32ScaledInPlace;
+inline constexpr auto& lnInt32ToInt16Scaled = lnI32ToI16Scaled;
+inline constexpr auto& lnInt16Scaled = lnI16Scaled;
+inline constexpr auto& lnInt16ScaledInPlace = lnI16ScaledInPlace;
+// Rows (r, r, tHi, tLo): the fields by name are the table's r, tHi, tLo.
+inline constexpr auto& LnDoubleTable = LnReciprocalTable;
 } // namespace Sse3
 
 // The fourth copy: the Sse3 magnitude and phase sources built again (SSE3

@@ -19,6 +19,7 @@ namespace {
         VT_ALIAS(Set::magnitudeComplexInt32Scaled, Set::magnitudeComplexI32Scaled),                                    \
         VT_ALIAS(Set::magnitudeComplexInt16Scaled, Set::magnitudeComplexI16Scaled),                                    \
         VT_ALIAS(Set::magnitudeSplitInt16Scaled, Set::magnitudeSplitI16Scaled)
+#define VT_SSE3_ALIAS(name, member) VT_ALIAS(Sse3::name, Sse3::member)
 
 std::set<std::string>& coverage() {
     static std::set<std::string> families;
@@ -224,8 +225,12 @@ const std::vector<Member>& variantMembers() {
         VT_EVERY_SET(normDiffInfF64),
         VT_EVERY_SET(normDiffL1F64),
         VT_EVERY_SET(normDiffL2SquaredF64),
-        // The Sse3 magnitudes and split phase, and the fourth copy's
-        // magnitude and phase kernels beside its table entries.
+        // The Sse3 copies of families first built for Avx and Sse41 (their
+        // sources hold the split magnitudes and phase too).
+        VT_MEMBER(minElementwise, Sse3),
+        VT_MEMBER(absF64, Sse3),
+        VT_MEMBER(absI16, Sse3),
+        VT_MEMBER(absI32, Sse3),
         VT_MEMBER(magnitudeSplit, Sse3),
         VT_MEMBER(magnitudeComplexF64, Sse3),
         VT_MEMBER(magnitudeSplitF64, Sse3),
@@ -240,6 +245,12 @@ const std::vector<Member>& variantMembers() {
         VT_MEMBER(magnitudeComplexI16Scaled, Sse3Lea),
         VT_MEMBER(magnitudeSplitI16Scaled, Sse3Lea),
         VT_MEMBER(phaseSplit, Sse3Lea),
+        VT_MEMBER(minBlockI16, Sse3),
+        VT_MEMBER(maxBlockI16, Sse3),
+        VT_MEMBER(findFirstI16, Sse3),
+        VT_MEMBER(minIndexF64, Sse3),
+        VT_MEMBER(maxIndexF64, Sse3),
+        VT_MEMBER(lnF32Kernel, Sse3),
     };
     return members;
 }
@@ -270,6 +281,36 @@ const std::vector<Alias>& variantAliases() {
         VT_ALIAS(dispatchPhase, phaseByLevel),
         VT_MAGNITUDE_SET_NAMES(Sse3),
         VT_MAGNITUDE_SET_NAMES(Sse3Lea),
+        // Further names of Sse3 members.
+        VT_SSE3_ALIAS(absDouble, absF64),
+        VT_SSE3_ALIAS(absInt16, absI16),
+        VT_SSE3_ALIAS(absInt32, absI32),
+        VT_SSE3_ALIAS(mulComplex, mulComplexF32),
+        VT_SSE3_ALIAS(minBlockInt16, minBlockI16),
+        VT_SSE3_ALIAS(maxBlockInt16, maxBlockI16),
+        VT_SSE3_ALIAS(findInt16, findFirstI16),
+        VT_SSE3_ALIAS(minIndexDouble, minIndexF64),
+        VT_SSE3_ALIAS(maxIndexDouble, maxIndexF64),
+        VT_SSE3_ALIAS(normInfDouble, normInfF64),
+        VT_SSE3_ALIAS(normL1Double, normL1F64),
+        VT_SSE3_ALIAS(normL2SquaredDouble, normL2SquaredF64),
+        VT_SSE3_ALIAS(normDiffInfDouble, normDiffInfF64),
+        VT_SSE3_ALIAS(normDiffL1Double, normDiffL1F64),
+        VT_SSE3_ALIAS(normDiffL2SquaredDouble, normDiffL2SquaredF64),
+        VT_SSE3_ALIAS(normInfInt16, normInfI16),
+        VT_SSE3_ALIAS(normL1Int16, normL1I16),
+        VT_SSE3_ALIAS(normL2SquaredInt16, normL2SquaredI16),
+        VT_SSE3_ALIAS(normDiffInfInt16, normDiffInfI16),
+        VT_SSE3_ALIAS(normDiffL1Int16, normDiffL1I16),
+        VT_SSE3_ALIAS(normDiffL2SquaredInt16, normDiffL2SquaredI16),
+        VT_SSE3_ALIAS(lnOutOfPlace, lnF32Kernel),
+        VT_SSE3_ALIAS(lnDouble, lnF64),
+        VT_SSE3_ALIAS(lnDoubleToFloat, lnF64ToF32),
+        VT_SSE3_ALIAS(lnInt32Scaled, lnI32Scaled),
+        VT_SSE3_ALIAS(lnInt32ScaledInPlace, lnI32ScaledInPlace),
+        VT_SSE3_ALIAS(lnInt32ToInt16Scaled, lnI32ToI16Scaled),
+        VT_SSE3_ALIAS(lnInt16Scaled, lnI16Scaled),
+        VT_SSE3_ALIAS(lnInt16ScaledInPlace, lnI16ScaledInPlace),
     };
     return aliases;
 }
