@@ -36,7 +36,7 @@ struct EvenRun {
 };
 
 // Outputs side by side in the widest copy: a run's phases are padded to them.
-constexpr int32_t kEvenRunLanes = 32;
+constexpr int32_t kEvenRunLanes = 64;
 
 // Floats of phase scratch a run needs.
 inline int32_t evenRunScratch(int32_t step, int32_t count, int32_t leftTaps, int32_t rightTaps)
@@ -100,7 +100,7 @@ template <class L>
 void evenRun(const EvenRun& run)
 {
     using V = typename L::V;
-    constexpr int32_t kVectors = 4; // running sums that hide each other's latency
+    constexpr int32_t kVectors = 8; // running sums that hide each other's latency
     constexpr int32_t kSide = kVectors * L::kWidth;
     static_assert(kSide <= kEvenRunLanes, "phases padded for the widest copy");
     const int32_t step = run.step;
