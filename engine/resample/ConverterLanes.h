@@ -143,16 +143,16 @@ void evenRun(const EvenRun& run)
                 right[v] = L::add(right[v], L::mul(c, L::load(s + L::kWidth * v)));
         }
         const int32_t n = std::min(kSide, run.count - k0);
+        if (run.stride == 1 && n == kSide) {
+            for (int32_t v = 0; v < kVectors; ++v)
+                L::store(run.y + k0 + L::kWidth * v, L::mul(L::add(right[v], left[v]), g));
+            continue;
+        }
         float out[kSide];
         for (int32_t v = 0; v < kVectors; ++v)
             L::store(out + L::kWidth * v, L::mul(L::add(right[v], left[v]), g));
-        if (run.stride == 1) {
-            for (int32_t k = 0; k < n; ++k)
-                run.y[k0 + k] = out[k];
-        } else {
-            for (int32_t k = 0; k < n; ++k)
-                run.y[static_cast<ptrdiff_t>(k0 + k) * run.stride] = out[k];
-        }
+        for (int32_t k = 0; k < n; ++k)
+            run.y[static_cast<ptrdiff_t>(k0 + k) * run.stride] = out[k];
     }
     L::finish();
 }
