@@ -1,7 +1,7 @@
 // Throughput of the converter from 44.1 kHz to 11025 Hz, the engine's most
-// common case, beside a plain decimating FIR of the same taps per output
-// (the converter's 24 left and 23 right taps at a ratio of 1/4), with fixed
-// coefficients and no table interpolation. Both count input samples. And
+// common case, and from 48 kHz, beside a plain decimating FIR of the same
+// taps per output (the converter's 24 left and 23 right taps at a ratio of
+// 1/4), with fixed coefficients and no table interpolation. Both count input samples. And
 // the downmix of 60 s of stereo in blocks of 1024 frames beside a copy of the
 // same blocks (the reading of the input, which the downmix cannot avoid).
 //
@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr float kInRate = 44100.0f;
 constexpr float kOutRate = 11025.0f;
 constexpr int32_t kBlock = 1024;
 constexpr int32_t kBlocks = 64;
@@ -40,8 +39,11 @@ std::vector<float> noise(size_t n)
     return x;
 }
 
+// The input rate is the argument: 44100 (whole steps of four frames) or
+// 48000 (every output at its own table position).
 void BM_Converter(benchmark::State& state)
 {
+    const float inRate = static_cast<float>(state.range(0));
     const std::vector<float> x = noise(static_cast<size_t>(kBlock) * kBlocks);
     std::vector<float> out(kBlock);
     varnel::CResampleBase* converter = nullptr;
@@ -49,7 +51,7 @@ void BM_Converter(benchmark::State& state)
     for (auto _ : state) {
         for (int32_t b = 0; b < kBlocks; ++b) {
             const int32_t n = varnel::resampleProcess(converter, x.data() + b * kBlock, out.data(),
-                                                      kInRate, kOutRate, 1, kBlock);
+                                                      inRate, kOutRate, 1, kBlock);
             benchmark::DoNotOptimize(n);
         }
         benchmark::ClobberMemory();
@@ -117,7 +119,7 @@ void BM_CopyBlocks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (kStreamFrames / kBlock) * kBlock);
 }
 
-BENCHMARK(BM_Converter);
+BENCHMARK(BM_Converter)->Arg(44100)->Arg(48000);
 BENCHMARK(BM_ReferenceFir);
 BENCHMARK(BM_Downmix);
 BENCHMARK(BM_CopyBlocks);
@@ -155,14 +157,16 @@ int main(int argc, char** argv)
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("vector operations level: %d\n", varnel::currentVectorOpsLevel());
-    const auto converter = reporter.rates.find("BM_Converter");
     const auto reference = reporter.rates.find("BM_ReferenceFir");
-    if (converter != reporter.rates.end() && reference != reporter.rates.end() &&
-        reference->second > 0.0) {
-        std::printf("converter 44100 -> 11025 Hz: %.1f Msamples/s, reference FIR %.1f Msamples/s, "
-                    "ratio %.3f\n",
-                    converter->second / 1e6, reference->second / 1e6,
-                    converter->second / reference->second);
+    for (const char* rate : {"44100", "48000"}) {
+        const auto converter = reporter.rates.find(std::string("BM_Converter/") + rate);
+        if (converter != reporter.rates.end() && reference != reporter.rates.end() &&
+            reference->second > 0.0) {
+            std::printf("converter %s -> 11025 Hz: %.1f Msamples/s, reference FIR %.1f "
+                        "Msamples/s, ratio %.3f\n",
+                        rate, converter->second / 1e6, reference->second / 1e6,
+                        converter->second / reference->second);
+        }
     }
     const auto downmix = reporter.rates.find("BM_Downmix");
     const auto copy = reporter.rates.find("BM_CopyBlocks");
