@@ -92,7 +92,6 @@ struct FloatTaps {
 // of them run in lockstep, one per vector lane, each lane summing its own
 // terms in the order filterOutputs does: the results are the same bits.
 using Float4 = float __attribute__((vector_size(16)));
-using Int4 = int32_t __attribute__((vector_size(16)));
 constexpr int32_t kLanes = 4;
 // Taps of one wing whose coefficients are kept when every lane starts at
 // the same table position (an integer ratio, 44.1 to 11.025 kHz say).
@@ -187,8 +186,9 @@ void wingSums(const FloatTaps& taps, const float* const base[kLanes], ptrdiff_t 
             return reinterpret_cast<const __m64*>(pairs + 2 * (position >> 7));
         };
         const auto coefficients = [&]() {
-            const __m128 p01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pairAt(h[0])), pairAt(h[1]));
-            const __m128 p23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pairAt(h[2])), pairAt(h[3]));
+            const __m128 none = _mm_setzero_ps();
+            const __m128 p01 = _mm_loadh_pi(_mm_loadl_pi(none, pairAt(h[0])), pairAt(h[1]));
+            const __m128 p23 = _mm_loadh_pi(_mm_loadl_pi(none, pairAt(h[2])), pairAt(h[3]));
             const Float4 t = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
             const Float4 d = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
             const Float4 f = _mm_cvtepi32_ps(_mm_and_si128(hv, fractionMask)) * 0.0078125f;
@@ -240,7 +240,6 @@ constexpr int32_t kEvenMaxStep = 16;
 constexpr int32_t kEvenScratch = 2048;
 // Shorter runs go through the four-lane groups.
 constexpr int32_t kEvenMinRun = 16;
-
 
 // Whether the outputs from time on form one even run: a whole time and a
 // whole step of at most kEvenMaxStep frames keep every time register on a
@@ -597,8 +596,8 @@ int32_t CResampleTyped<Sample>::filterChannel(const Sample* x, Sample* y, float 
                                : static_cast<double>(1.0f / factor);
     const int32_t count = outputCount(frames, factor);
     if constexpr (std::is_same_v<Sample, float>)
-        return filterFloatOutputs(FloatTaps{filterTable, diffTable, pairTable}, *evenCoefficients, x, y, channels, count, t, dt, tableStep,
-                                  tableLength, g);
+        return filterFloatOutputs(FloatTaps{filterTable, diffTable, pairTable}, *evenCoefficients,
+                                  x, y, channels, count, t, dt, tableStep, tableLength, g);
     else
         return filterOutputs(Q15Taps{filterTable, diffTable}, x, y, channels, count, t, dt,
                              tableStep, tableLength, g);
