@@ -77,6 +77,7 @@ struct FloatTaps {
     using Sum = float;
     const float* table;
     const float* diff;
+    const float* pairs; // table[j] and diff[j] at 2j and 2j + 1
 
     float coefficient(int64_t h) const
     {
@@ -91,7 +92,6 @@ struct FloatTaps {
 // of them run in lockstep, one per vector lane, each lane summing its own
 // terms in the order filterOutputs does: the results are the same bits.
 using Float4 = float __attribute__((vector_size(16)));
-using Int4 = int32_t __attribute__((vector_size(16)));
 constexpr int32_t kLanes = 4;
 // Taps of one wing whose coefficients are kept when every lane starts at
 // the same table position (an integer ratio, 44.1 to 11.025 kHz say).
@@ -170,17 +170,31 @@ void wingSums(const FloatTaps& taps, const float* const base[kLanes], ptrdiff_t 
             sum = sum + cache.coefficients[j] * x;
         }
     } else {
-        // Positions stay below end + step, well inside 32 bits.
-        Int4 hv = {static_cast<int32_t>(h0[0]), static_cast<int32_t>(h0[1]),
-                   static_cast<int32_t>(h0[2]), static_cast<int32_t>(h0[3])};
-        const float* table = taps.table;
-        const float* diff = taps.diff;
+        // Positions stay below end + step, well inside 32 bits. Each lane's
+        // table entry and difference come in one load from the pairs; the
+        // positions are kept twice, as integers for the addresses and in a
+        // vector for the fractions.
+        int32_t h[kLanes];
+        for (int32_t l = 0; l < kLanes; ++l)
+            h[l] = static_cast<int32_t>(h0[l]);
+        __m128i hv = _mm_setr_epi32(h[0], h[1], h[2], h[3]);
+        const int32_t stepInt = static_cast<int32_t>(step);
+        const __m128i stepVector = _mm_set1_epi32(stepInt);
+        const __m128i fractionMask = _mm_set1_epi32(127);
+        const float* pairs = taps.pairs;
+        const auto pairAt = [pairs](int32_t position) {
+            return reinterpret_cast<const __m64*>(pairs + 2 * (position >> 7));
+        };
         const auto coefficients = [&]() {
-            const Float4 d = {diff[hv[0] >> 7], diff[hv[1] >> 7], diff[hv[2] >> 7], diff[hv[3] >> 7]};
-            const Float4 t = {table[hv[0] >> 7], table[hv[1] >> 7], table[hv[2] >> 7],
-                              table[hv[3] >> 7]};
-            const Float4 f = __builtin_convertvector(hv & 127, Float4) * 0.0078125f;
-            hv += static_cast<int32_t>(step);
+            const __m128 none = _mm_setzero_ps();
+            const __m128 p01 = _mm_loadh_pi(_mm_loadl_pi(none, pairAt(h[0])), pairAt(h[1]));
+            const __m128 p23 = _mm_loadh_pi(_mm_loadl_pi(none, pairAt(h[2])), pairAt(h[3]));
+            const Float4 t = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+            const Float4 d = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+            const Float4 f = _mm_cvtepi32_ps(_mm_and_si128(hv, fractionMask)) * 0.0078125f;
+            hv = _mm_add_epi32(hv, stepVector);
+            for (int32_t l = 0; l < kLanes; ++l)
+                h[l] += stepInt;
             return f * d + t;
         };
         int64_t j = 0;
@@ -206,6 +220,19 @@ void wingSums(const FloatTaps& taps, const float* const base[kLanes], ptrdiff_t 
     }
 }
 
+} // namespace
+
+// The coefficients of an even run's wings, kept by the converter from block
+// to block: a stream at one ratio reads the same positions every block.
+struct EvenCoefficients {
+    int64_t step = 0, leftStart = -1, rightStart = -1;
+    int32_t leftTaps = 0, rightTaps = 0;
+    float left[kCachedTaps];
+    float right[kCachedTaps];
+};
+
+namespace {
+
 // Even runs: outputs whose time registers lie one and the same whole number
 // of frames (at most kEvenMaxStep) apart, so all of them read the table at the
 // same positions. Their phase copies live on the stack.
@@ -213,13 +240,6 @@ constexpr int32_t kEvenMaxStep = 16;
 constexpr int32_t kEvenScratch = 2048;
 // Shorter runs go through the four-lane groups.
 constexpr int32_t kEvenMinRun = 16;
-
-struct EvenCoefficients {
-    int64_t leftStart = -1, rightStart = -1;
-    int32_t leftTaps = 0, rightTaps = 0;
-    float left[kCachedTaps];
-    float right[kCachedTaps];
-};
 
 // Whether the outputs from time on form one even run: a whole time and a
 // whole step of at most kEvenMaxStep frames keep every time register on a
@@ -231,16 +251,15 @@ bool evenRunFrom(double time, double dt, int32_t outputs)
            time == std::floor(time) && time + static_cast<double>(outputs) * dt < 1e12;
 }
 
-int32_t filterFloatOutputs(const FloatTaps& taps, const float* x, float* y, int32_t stride,
-                           int32_t count, double& time, double dt, int32_t step,
-                           int32_t tableLength, float g)
+int32_t filterFloatOutputs(const FloatTaps& taps, EvenCoefficients& even, const float* x,
+                           float* y, int32_t stride, int32_t count, double& time, double dt,
+                           int32_t step, int32_t tableLength, float g)
 {
     if (step <= 0)
         return filterOutputs(taps, x, y, stride, count, time, dt, step, tableLength, g);
     const int64_t limit = int64_t{tableLength} * 128;
     WingCache leftCache;
     WingCache rightCache;
-    EvenCoefficients even;
     float phases[kEvenScratch];
     int32_t tapPlaces[2 * kCachedTaps];
     const bool wide = currentVectorOpsLevel() >= kVectorOpsAvx;
@@ -256,11 +275,12 @@ int32_t filterFloatOutputs(const FloatTaps& taps, const float* x, float* y, int3
         const int32_t frames = static_cast<int32_t>(dt);
         if (lt > kCachedTaps || rt > kCachedTaps)
             break;
-        if (even.leftStart != leftStart || even.rightStart != rightStart) {
+        if (even.step != step || even.leftStart != leftStart || even.rightStart != rightStart) {
             for (int64_t j = 0; j < lt; ++j)
                 even.left[j] = taps.coefficient(leftStart + j * step);
             for (int64_t j = 0; j < rt; ++j)
                 even.right[j] = taps.coefficient(rightStart + j * step);
+            even.step = step;
             even.leftStart = leftStart;
             even.rightStart = rightStart;
             even.leftTaps = static_cast<int32_t>(lt);
@@ -567,21 +587,6 @@ void CResampleBase::preloadSamples(const void* src, int32_t channelCount, int32_
 
 // ---- CResampleTyped ------------------------------------------------------
 
-namespace {
-
-template <typename Sample>
-struct TapsFor;
-template <>
-struct TapsFor<float> {
-    using Type = FloatTaps;
-};
-template <>
-struct TapsFor<int16_t> {
-    using Type = Q15Taps;
-};
-
-} // namespace
-
 template <typename Sample>
 int32_t CResampleTyped<Sample>::filterChannel(const Sample* x, Sample* y, float factor, double& t,
                                               int32_t frames, float g)
@@ -589,12 +594,13 @@ int32_t CResampleTyped<Sample>::filterChannel(const Sample* x, Sample* y, float 
     tableStep = tableStepFor(factor);
     const double dt = doubleSteps ? 1.0 / static_cast<double>(factor)
                                : static_cast<double>(1.0f / factor);
-    const typename TapsFor<Sample>::Type taps{filterTable, diffTable};
     const int32_t count = outputCount(frames, factor);
     if constexpr (std::is_same_v<Sample, float>)
-        return filterFloatOutputs(taps, x, y, channels, count, t, dt, tableStep, tableLength, g);
+        return filterFloatOutputs(FloatTaps{filterTable, diffTable, pairTable}, *evenCoefficients,
+                                  x, y, channels, count, t, dt, tableStep, tableLength, g);
     else
-        return filterOutputs(taps, x, y, channels, count, t, dt, tableStep, tableLength, g);
+        return filterOutputs(Q15Taps{filterTable, diffTable}, x, y, channels, count, t, dt,
+                             tableStep, tableLength, g);
 }
 
 template <typename Sample>
@@ -644,6 +650,8 @@ int32_t CResampleFloat::init()
     working = samplesBuffer + reserve;
     filterTable = static_cast<float*>(engineAlloc(sizeof(float) * tableLength, 8));
     diffTable = static_cast<float*>(engineAlloc(sizeof(float) * tableLength, 8));
+    pairTable = static_cast<float*>(engineAlloc(2 * sizeof(float) * tableLength, 16));
+    evenCoefficients = new (engineAlloc(sizeof(EvenCoefficients), 8)) EvenCoefficients();
     buildFilter(tableLength);
     return kStatusOk;
 }
@@ -658,6 +666,10 @@ void CResampleFloat::freeBuffers()
     filterTable = nullptr;
     engineFree(diffTable);
     diffTable = nullptr;
+    engineFree(pairTable);
+    pairTable = nullptr;
+    engineFree(evenCoefficients);
+    evenCoefficients = nullptr;
 }
 
 namespace {
@@ -716,6 +728,13 @@ int32_t CResampleFloat::buildFilter(int32_t length)
     }
     std::memcpy(filterTable, filter->table.data(), sizeof(float) * static_cast<size_t>(length));
     std::memcpy(diffTable, filter->diff.data(), sizeof(float) * static_cast<size_t>(length));
+    for (int32_t i = 0; i < length; ++i) {
+        pairTable[2 * i] = filterTable[i];
+        pairTable[2 * i + 1] = diffTable[i];
+    }
+    // Coefficients kept from the tables before are stale.
+    if (evenCoefficients != nullptr)
+        *evenCoefficients = EvenCoefficients();
     return 0;
 }
 

@@ -7,6 +7,8 @@
 
 namespace varnel {
 
+struct EvenCoefficients;
+
 // Streaming sample-rate converter by bandlimited interpolation: one wing of a
 // Kaiser-windowed sinc in a table of 256 entries per zero crossing, read at
 // any fractional position by linear interpolation, with a time register of 15
@@ -143,6 +145,11 @@ protected:
 
     Sample* filterTable = nullptr;
     Sample* diffTable = nullptr;
+    // The float variant's alone (engine memory; unused for Q15): the tables
+    // interleaved, table[j] and diff[j] side by side, and the even-run
+    // coefficients kept from block to block.
+    float* pairTable = nullptr;
+    EvenCoefficients* evenCoefficients = nullptr;
 };
 
 // Float samples; float tables.

@@ -162,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{11025.0f, 44100.0f, 6, 2}, Case{32000.0f, 11025.0f, 1, 1},
         // Even runs one to sixteen frames apart, and seventeen (the lanes).
         Case{11025.0f, 11025.0f, 6, 1}, Case{33075.0f, 11025.0f, 6, 1},
-        Case{88200.0f, 11025.0f, 6, 2}, Case{176400.0f, 11025.0f, 6, 1},
+        Case{88200.0f, 11025.0f, 6, 1}, Case{88200.0f, 11025.0f, 6, 2},
+        Case{176400.0f, 11025.0f, 6, 1},
         Case{187425.0f, 11025.0f, 3, 1}),
     [](const ::testing::TestParamInfo<Case>& info) { return caseName(info.param); });
 
