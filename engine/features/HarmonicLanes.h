@@ -278,13 +278,21 @@ __attribute__((always_inline)) inline typename L::V groupSums(const HarmonicBloc
     const float* used = b.laneHarmonics + g * kHarmonicGroup;
     const float* w = b.weights;
     const int32_t* off = b.offsets;
+    const int32_t fewest = b.groupHarmonics[2 * g];
     const int32_t most = b.groupHarmonics[2 * g + 1];
     V a[kPer], counts[kPer];
     for (int32_t q = 0; q < kPer; ++q) {
         a[q] = L::zero();
         counts[q] = L::load(used + L::kWidth * q);
     }
-    for (int32_t h = 0; h < most; ++h) {
+    // Every lane has the first `fewest` harmonics: no masks there.
+    int32_t h = 0;
+    for (; h < fewest; ++h) {
+        const V wh = L::set1(w[h]);
+        for (int32_t q = 0; q < kPer; ++q)
+            a[q] = L::add(a[q], L::mul(wh, L::load(r + off[h] + L::kWidth * q)));
+    }
+    for (; h < most; ++h) {
         const V wh = L::set1(w[h]);
         const V hv = L::set1(static_cast<float>(h));
         for (int32_t q = 0; q < kPer; ++q) {
