@@ -67,15 +67,15 @@ int32_t boundedPeakAvx(const HarmonicBlocks& b, float* top, int32_t n, uint32_t*
 
 namespace {
 
-// The position of the lowest set bit of x (not 0), by a de Bruijn product:
-// the compiler encodes ctz as rep bsf, which newer processors decode as
-// tzcnt, an instruction outside the sets these copies are built for.
+// The position of the lowest set bit of x (not 0). Written as bsf: the
+// compiler encodes ctz as rep bsf, which newer processors decode as tzcnt, an
+// instruction outside the sets these copies are built for (the two agree for
+// x != 0, but the instruction audit rightly refuses the encoding).
 inline int32_t lowestBit(uint32_t x)
 {
-    static constexpr int8_t kPosition[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
-                                             15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
-                                             16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
-    return kPosition[((x & (0u - x)) * 0x077CB531u) >> 27];
+    uint32_t at;
+    __asm__("bsf %1, %0" : "=r"(at) : "rm"(x) : "cc");
+    return static_cast<int32_t>(at);
 }
 
 // L: the vector type and its operations (kWidth lanes of float), and the
