@@ -49,29 +49,33 @@ BlockPeak harmonicSumsAvx(const HarmonicBlocks& b);
 
 // The sums of every group (group g: candidates firstCandidate + 8 g on),
 // every lane stored, and the largest of each group into top[g]. Only for
-// sums that cannot be NaN.
-void harmonicGroupsSse2(const HarmonicBlocks& b, float* top);
-void harmonicGroupsAvx(const HarmonicBlocks& b, float* top);
+// sums that cannot be NaN. Returns the running sum of x[0..n) in index order,
+// made alongside so that its chain of additions overlaps the groups' work.
+float harmonicGroupsSse2(const HarmonicBlocks& b, float* top, const float* x, int32_t n);
+float harmonicGroupsAvx(const HarmonicBlocks& b, float* top, const float* x, int32_t n);
 
 // The first bin with the largest sum, from every group's bound (n groups,
 // padded with 0 to a multiple of 32) and its stale bit: stale groups holding
 // the largest bound are summed again until the first group holding it is
 // fresh (see IterativeHSS::process). Clears the stale bits of the groups it
-// sums. Only for sums that cannot be NaN.
-int32_t boundedPeakSse2(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* stale);
-int32_t boundedPeakAvx(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* stale);
+// sums. Only for sums that cannot be NaN. hint: a group likely to hold the
+// largest bound (the last peak's), or -1.
+int32_t boundedPeakSse2(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* stale,
+                        int32_t hint);
+int32_t boundedPeakAvx(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* stale,
+                       int32_t hint);
 
 namespace {
 
-// The position of the lowest set bit of x (not 0), by a de Bruijn product:
-// the compiler encodes ctz as rep bsf, which newer processors decode as
-// tzcnt, an instruction outside the sets these copies are built for.
+// The position of the lowest set bit of x (not 0). Written as bsf: the
+// compiler encodes ctz as rep bsf, which newer processors decode as tzcnt, an
+// instruction outside the sets these copies are built for (the two agree for
+// x != 0, but the instruction audit rightly refuses the encoding).
 inline int32_t lowestBit(uint32_t x)
 {
-    static constexpr int8_t kPosition[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
-                                             15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
-                                             16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
-    return kPosition[((x & (0u - x)) * 0x077CB531u) >> 27];
+    uint32_t at;
+    __asm__("bsf %1, %0" : "=r"(at) : "rm"(x) : "cc");
+    return static_cast<int32_t>(at);
 }
 
 // L: the vector type and its operations (kWidth lanes of float), and the
@@ -181,7 +185,7 @@ BlockPeak harmonicSums(const HarmonicBlocks& b)
 // them, a few groups side by side. Every term past a lane's own harmonics is
 // masked to +0.
 template <class L>
-void harmonicGroups(const HarmonicBlocks& b, float* top)
+float harmonicGroups(const HarmonicBlocks& b, float* top, const float* x, int32_t n)
 {
     using V = typename L::V;
     constexpr int32_t kPer = kHarmonicGroup / L::kWidth; // vectors per group
@@ -190,13 +194,19 @@ void harmonicGroups(const HarmonicBlocks& b, float* top)
     const float* w = b.weights;
     const int32_t* off = b.offsets;
     const int32_t groups = b.blocks * (kHarmonicBlock / kHarmonicGroup);
+    const int32_t steps = std::max((groups + kSide - 1) / kSide, 1);
+    const int32_t share = (n + steps - 1) / steps;
+    float total = 0.0f;
+    int32_t summed = 0;
     for (int32_t g0 = 0; g0 < groups; g0 += kSide) {
-        const int32_t n = std::min(kSide, groups - g0);
+        for (const int32_t end = std::min(summed + share, n); summed < end; ++summed)
+            total = total + x[summed];
+        const int32_t side = std::min(kSide, groups - g0);
         const float* r[kSide];
         const float* used[kSide];
         int32_t most = 0;
         for (int32_t i = 0; i < kSide; ++i) {
-            const int32_t g = g0 + std::min(i, n - 1);
+            const int32_t g = g0 + std::min(i, side - 1);
             r[i] = b.residual + b.firstCandidate + g * kHarmonicGroup;
             used[i] = b.laneHarmonics + g * kHarmonicGroup;
             most = std::max(most, b.groupHarmonics[2 * g + 1]);
@@ -217,7 +227,7 @@ void harmonicGroups(const HarmonicBlocks& b, float* top)
                     a[i][q] = L::add(a[i][q], L::keepWhere(L::greater(counts[i][q], hv), term));
                 }
         }
-        for (int32_t i = 0; i < n; ++i) {
+        for (int32_t i = 0; i < side; ++i) {
             float* s = b.salience + b.firstCandidate + (g0 + i) * kHarmonicGroup;
             V m = a[i][0];
             for (int32_t q = 0; q < kPer; ++q) {
@@ -227,7 +237,10 @@ void harmonicGroups(const HarmonicBlocks& b, float* top)
             top[g0 + i] = L::first(L::spread(m));
         }
     }
+    for (; summed < n; ++summed)
+        total = total + x[summed];
     L::finish();
+    return total;
 }
 
 // The first of the n values (a multiple of 32, none NaN) holding their
@@ -265,13 +278,21 @@ __attribute__((always_inline)) inline typename L::V groupSums(const HarmonicBloc
     const float* used = b.laneHarmonics + g * kHarmonicGroup;
     const float* w = b.weights;
     const int32_t* off = b.offsets;
+    const int32_t fewest = b.groupHarmonics[2 * g];
     const int32_t most = b.groupHarmonics[2 * g + 1];
     V a[kPer], counts[kPer];
     for (int32_t q = 0; q < kPer; ++q) {
         a[q] = L::zero();
         counts[q] = L::load(used + L::kWidth * q);
     }
-    for (int32_t h = 0; h < most; ++h) {
+    // Every lane has the first `fewest` harmonics: no masks there.
+    int32_t h = 0;
+    for (; h < fewest; ++h) {
+        const V wh = L::set1(w[h]);
+        for (int32_t q = 0; q < kPer; ++q)
+            a[q] = L::add(a[q], L::mul(wh, L::load(r + off[h] + L::kWidth * q)));
+    }
+    for (; h < most; ++h) {
         const V wh = L::set1(w[h]);
         const V hv = L::set1(static_cast<float>(h));
         for (int32_t q = 0; q < kPer; ++q) {
@@ -300,7 +321,7 @@ __attribute__((always_inline)) inline int32_t laneOf(const HarmonicBlocks& b, in
 }
 
 template <class L>
-int32_t boundedPeak(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* stale)
+int32_t boundedPeak(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* stale, int32_t hint)
 {
     // Every earlier group's bound, and so every sum in it, is below the
     // first largest bound; when that group is fresh, its first lane with the
@@ -335,19 +356,24 @@ int32_t boundedPeak(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* st
                 bits |= static_cast<uint32_t>(L::bits(L::equal(v[q], mv))) << (L::kWidth * q);
             return lowestBit(bits);
         };
-        for (;;) {
-            const V mv = largest(t);
-            if (!(L::first(mv) > 0.0f))
-                break;
-            const int32_t g = firstHolding(t, mv);
-            if ((stale[0] & (1u << g)) == 0) {
-                bin = laneOf<L>(b, g, mv);
-                break;
+        // The first pass may start at the hinted group: no search before its
+        // sums. Sums made early change nothing: every group's sums are the
+        // same whenever they are made.
+        int32_t g = hint;
+        for (;; g = -1) {
+            if (g < 0) {
+                const V mv = largest(t);
+                if (!(L::first(mv) > 0.0f))
+                    break;
+                g = firstHolding(t, mv);
+                if ((stale[0] & (1u << g)) == 0) {
+                    bin = laneOf<L>(b, g, mv);
+                    break;
+                }
             }
             // The group with the next largest bound is summed beside it
             // when stale too: most searches need it next, and the two sums'
-            // chains overlap. Sums made early change nothing: every group's
-            // sums are the same whenever they are made.
+            // chains overlap.
             const V gv = L::set1(static_cast<float>(g));
             V others[kVectors];
             for (int32_t q = 0; q < kVectors; ++q)

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/features/HarmonicLanes.h"
 #include "engine/vectorops/VectorOps.h"
@@ -153,12 +154,20 @@ int32_t IterativeHSS::init(const Params& p)
     // Groups padded to a multiple of 32 with bound 0.
     groupMax.resize((groups + 31) / 32 * 32);
     stale.resize(words);
-    readers.resize(p.binCount * words);
+    // Which groups read each residual bin, then, per candidate, which groups
+    // read any bin its removal changes.
+    std::vector<uint32_t> readers(static_cast<size_t>(p.binCount) * static_cast<size_t>(words), 0u);
     for (int32_t j = minCandidateBin; j <= maxCandidateBin; ++j) {
         const int32_t g = (j - minCandidateBin) / kHarmonicGroup;
         for (int32_t h = 0; h < harmonicsPerBin.data[j]; ++h)
-            readers.data[(j + offsets.data[h]) * words + g / 32] |= static_cast<int32_t>(1u << (g % 32));
+            readers[static_cast<size_t>((j + offsets.data[h]) * words + g / 32)] |= 1u << (g % 32);
     }
+    touched.resize(p.binCount * words);
+    uint32_t* t = reinterpret_cast<uint32_t*>(touched.data);
+    for (int32_t k = minCandidateBin; k <= maxCandidateBin; ++k)
+        for (int32_t h = 0; h < harmonicsPerBin.data[k]; ++h)
+            for (int32_t w = 0; w < words; ++w)
+                t[k * words + w] |= readers[static_cast<size_t>((k + offsets.data[h]) * words + w)];
     return kFeatureOk;
 }
 
@@ -216,60 +225,78 @@ int32_t IterativeHSS::findPeak(const BlockPeak& blocks) const
     return k;
 }
 
-void IterativeHSS::startBounds()
+float IterativeHSS::startBounds(const Vector<float>& in)
 {
     const HarmonicBlocks b = blocksOver(bounds.data);
-    if (currentVectorOpsLevel() >= kVectorOpsAvx)
-        harmonicGroupsAvx(b, groupMax.data);
-    else
-        harmonicGroupsSse2(b, groupMax.data);
+    const float total = currentVectorOpsLevel() >= kVectorOpsAvx
+                            ? harmonicGroupsAvx(b, groupMax.data, in.data, in.count)
+                            : harmonicGroupsSse2(b, groupMax.data, in.data, in.count);
     for (int32_t w = 0; w < words; ++w)
         stale.data[w] = 0;
+    lastGroup = -1;
+    return total;
 }
 
 int32_t IterativeHSS::boundedPeak()
 {
     const HarmonicBlocks b = blocksOver(bounds.data);
     uint32_t* staleBits = reinterpret_cast<uint32_t*>(stale.data);
-    return currentVectorOpsLevel() >= kVectorOpsAvx
-               ? boundedPeakAvx(b, groupMax.data, groupMax.count, staleBits)
-               : boundedPeakSse2(b, groupMax.data, groupMax.count, staleBits);
+    const int32_t k = currentVectorOpsLevel() >= kVectorOpsAvx
+                          ? boundedPeakAvx(b, groupMax.data, groupMax.count, staleBits, lastGroup)
+                          : boundedPeakSse2(b, groupMax.data, groupMax.count, staleBits, lastGroup);
+    // The peak's group held the largest bound and is stale after the peak
+    // is removed: the next search starts there.
+    lastGroup = k >= minCandidateBin && k <= maxCandidateBin ? (k - minCandidateBin) / kHarmonicGroup
+                                                            : -1;
+    return k;
 }
 
 void IterativeHSS::markChanged(int32_t k)
 {
-    const uint32_t* r = reinterpret_cast<const uint32_t*>(readers.data);
+    const uint32_t* t = reinterpret_cast<const uint32_t*>(touched.data) + k * words;
     uint32_t* staleBits = reinterpret_cast<uint32_t*>(stale.data);
-    const int32_t used = harmonicsPerBin.data[k];
-    if (words == 1) {
-        uint32_t bits = staleBits[0];
-        for (int32_t h = 0; h < used; ++h)
-            bits |= r[k + offsets.data[h]];
-        staleBits[0] = bits;
-        return;
-    }
-    for (int32_t h = 0; h < used; ++h)
-        for (int32_t w = 0; w < words; ++w)
-            staleBits[w] |= r[(k + offsets.data[h]) * words + w];
+    for (int32_t w = 0; w < words; ++w)
+        staleBits[w] |= t[w];
 }
 
 namespace {
 
-bool finiteAndNotNegative(const float* x, int32_t n)
+// Whether every value is finite and >= 0, and whether one is above 0.
+struct Signs {
+    bool finiteAndNotNegative;
+    bool positive;
+};
+
+Signs signsOf(const float* x, int32_t n)
 {
     // Without early exits, so the loop runs in vectors.
-    int32_t ok = 1;
-    for (int32_t i = 0; i < n; ++i)
+    int32_t ok = 1, positive = 0;
+    for (int32_t i = 0; i < n; ++i) {
         ok &= static_cast<int32_t>(x[i] >= 0.0f) & static_cast<int32_t>(x[i] <= FLT_MAX);
-    return ok != 0;
+        positive |= static_cast<int32_t>(x[i] > 0.0f);
+    }
+    return {ok != 0, positive != 0};
 }
 
 } // namespace
 
 int32_t IterativeHSS::process(const Vector<float>& in)
 {
-    const float total = in.sum();
-    if (total == 0.0f) {
+    // A residual that is finite and >= 0 stays so and only shrinks (each
+    // change multiplies a bin by an attenuation within [0, 1]); with weights
+    // >= 0 every sum, made in the same order, can then only shrink too
+    // (rounding is monotonic), and can be neither NaN nor negative. The sums
+    // of one iteration are then bounds for the next, and only the groups
+    // that may hold the peak are summed again. Any other input takes the
+    // full sums and the level's search.
+    const Signs signs = signsOf(in.data, residual.count);
+    const bool bounded = boundsAllowed && signs.finiteAndNotNegative;
+    // Over such values the running sum from +0 is at least each value taken
+    // in, so it is 0 exactly when none is above 0; it is then made beside
+    // the first sums (startBounds).
+    const bool sumLater = bounded && in.count == residual.count;
+    const float total = sumLater ? 0.0f : in.sum();
+    if (sumLater ? !signs.positive : total == 0.0f) {
         vectorOps.setZero(pitch.data, pitch.count);
         vectorOps.setZero(residual.data, residual.count);
         return kFeatureOk;
@@ -279,21 +306,12 @@ int32_t IterativeHSS::process(const Vector<float>& in)
     const size_t bytes = sizeof(float) * static_cast<size_t>(residual.count);
     std::memcpy(work.data, in.data, bytes);
     vectorOps.setZero(pitch.data, pitch.count);
-
-    // A residual that is finite and >= 0 stays so and only shrinks (each
-    // change multiplies a bin by an attenuation within [0, 1]); with weights
-    // >= 0 every sum, made in the same order, can then only shrink too
-    // (rounding is monotonic), and can be neither NaN nor negative. The sums
-    // of one iteration are then bounds for the next, and only the groups
-    // that may hold the peak are summed again. Any other input takes the
-    // full sums and the level's search.
-    const bool bounded = boundsAllowed && finiteAndNotNegative(in.data, residual.count);
+    float energy = total;
     if (bounded)
-        startBounds();
+        energy = startBounds(in);
     else
         vectorOps.setZero(salience.data, salience.count); // bins outside the candidates stay 0
 
-    float energy = total;
     const float stop = energy * params.stopRatio;
     for (int32_t r = 0; r < params.maxIterations && energy > stop; ++r) {
         const int32_t k = bounded ? boundedPeak() : salienceAndPeak();

@@ -67,7 +67,8 @@ private:
     // One iteration's salience; returns its peak bin.
     int32_t salienceAndPeak();
     // The same peak from bounds kept between iterations (see process).
-    void startBounds();
+    // Returns the input's running sum.
+    float startBounds(const Vector<float>& in);
     int32_t boundedPeak();
     void markChanged(int32_t k);
     // The first bin with the largest salience, as VectorOps::maxIndex finds
@@ -93,14 +94,16 @@ private:
     Vector<int> groupHarmonics;
     // For the bounded search: whether the record allows it; per candidate its
     // last sum (laid out as the lanes); per group the largest of them and, as
-    // bits, whether it may be stale; per residual bin the groups that read
-    // it, as bits.
+    // bits, whether it may be stale; per candidate the groups that read a bin
+    // its removal changes, as bits.
     bool boundsAllowed = false;
     Vector<float> bounds;
     Vector<float> groupMax;
     Vector<int> stale;
-    Vector<int> readers;
+    Vector<int> touched;
     int32_t words = 0;
+    // The group of the last peak the bounded search found, or -1.
+    int32_t lastGroup = -1;
 };
 
 } // namespace varnel

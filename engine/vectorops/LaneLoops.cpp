@@ -22,15 +22,16 @@ BlockPeak VARNEL_LANE_ENTRY(harmonicSums)(const HarmonicBlocks& b)
     return harmonicSums<Lanes>(b);
 }
 
-void VARNEL_LANE_ENTRY(harmonicGroups)(const HarmonicBlocks& b, float* top)
+float VARNEL_LANE_ENTRY(harmonicGroups)(const HarmonicBlocks& b, float* top, const float* x,
+                                        int32_t n)
 {
-    harmonicGroups<Lanes>(b, top);
+    return harmonicGroups<Lanes>(b, top, x, n);
 }
 
 int32_t VARNEL_LANE_ENTRY(boundedPeak)(const HarmonicBlocks& b, float* top, int32_t n,
-                                       uint32_t* stale)
+                                       uint32_t* stale, int32_t hint)
 {
-    return boundedPeak<Lanes>(b, top, n, stale);
+    return boundedPeak<Lanes>(b, top, n, stale, hint);
 }
 
 void VARNEL_LANE_ENTRY(evenRun)(const EvenRun& run)

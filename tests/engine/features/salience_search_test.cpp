@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -100,6 +101,19 @@ const SearchCase kCases[] = {
     // 32.
     {"OddBinCount", 100, [](IterativeHSS::Params&) {}, exponential},
     {"ManyGroups", 700, [](IterativeHSS::Params& p) { p.maxIterations = 80; }, exponential},
+    // Zeros of both signs, alone and under a few subnormal levels: whether
+    // there is anything to find is decided before the input's sum is made.
+    {"SignedZeros", 256, [](IterativeHSS::Params&) {},
+     [](std::vector<float>& in, std::mt19937& rng) {
+         for (float& v : in)
+             v = rng() % 2 == 0 ? 0.0f : -0.0f;
+     }},
+    {"SubnormalsOnSignedZeros", 256, [](IterativeHSS::Params&) {},
+     [](std::vector<float>& in, std::mt19937& rng) {
+         for (size_t i = 0; i < in.size(); ++i)
+             in[i] = i % 16 == 5 ? 1e-41f * static_cast<float>(rng() % 7 + 1)
+                                 : (rng() % 2 == 0 ? 0.0f : -0.0f);
+     }},
     // Inputs and records the bounds do not hold for: the full search.
     {"NegativeInput", 256, [](IterativeHSS::Params&) {},
      [](std::vector<float>& in, std::mt19937& rng) {
@@ -110,6 +124,13 @@ const SearchCase kCases[] = {
     {"AttenuationAboveOne", 256, [](IterativeHSS::Params& p) { p.harmonicAttenuation = boostingAttenuation; },
      exponential},
 };
+
+std::vector<uint32_t> bitsOf(const float* x, int n)
+{
+    std::vector<uint32_t> bits(static_cast<size_t>(n));
+    std::memcpy(bits.data(), x, sizeof(float) * bits.size());
+    return bits;
+}
 
 class SalienceSearch : public ::testing::TestWithParam<SearchCase> {};
 
@@ -132,9 +153,13 @@ TEST_P(SalienceSearch, SameBitsAsTheDefinition)
         salienceDefinition(hss, p, in, pitch, residual);
         Vector<float> out;
         hss.getResult(out);
-        EXPECT_EQ(std::vector<float>(out.data, out.data + out.count), pitch) << "seed " << seed;
+        // Bits, so that the sign of a zero counts.
+        EXPECT_EQ(bitsOf(out.data, out.count), bitsOf(pitch.data(), static_cast<int>(pitch.size())))
+            << "seed " << seed;
         hss.getResidual(out);
-        EXPECT_EQ(std::vector<float>(out.data, out.data + out.count), residual) << "seed " << seed;
+        EXPECT_EQ(bitsOf(out.data, out.count),
+                  bitsOf(residual.data(), static_cast<int>(residual.size())))
+            << "seed " << seed;
     }
 }
 
