@@ -34,20 +34,14 @@ template <bool kAligned>
 struct Quad {
     Planar x, y;
     static Quad load(const float* f, const float* b) {
-        const __m128 front[2] = {loadFront(f), loadFront(f + 4)};
-        return fromFront(front, b);
-    }
-    static Quad fromFront(const __m128 front[2], const float* b) {
-        return {deinterleave(front[0], front[1]), deinterleave(loadBack<kAligned>(b + 4), loadBack<kAligned>(b))};
+        return {deinterleave(loadFront(f), loadFront(f + 4)),
+                deinterleave(loadBack<kAligned>(b + 4), loadBack<kAligned>(b))};
     }
     static void store(float* f, float* b, Planar front, Planar back) {
         storeFront(f, interleaveLo(front));
         storeFront(f + 4, interleaveHi(front));
-        storeBack(b, back);
-    }
-    static void storeBack(float* b, Planar back) {
-        SimdKernels::KERNEL_SET::storeBack<kAligned>(b + 4, interleaveLo(back));
-        SimdKernels::KERNEL_SET::storeBack<kAligned>(b, interleaveHi(back));
+        storeBack<kAligned>(b + 4, interleaveLo(back));
+        storeBack<kAligned>(b, interleaveHi(back));
     }
 };
 
@@ -70,27 +64,26 @@ inline Planar loadWeights(const float* w) { return {_mm_load_ps(w), _mm_load_ps(
 inline Planar minusConj(Planar x, Planar y) { return {_mm_sub_ps(x.re, y.re), _mm_add_ps(x.im, y.im)}; }
 inline Planar plusConj(Planar x, Planar y) { return {_mm_add_ps(x.re, y.re), _mm_sub_ps(x.im, y.im)}; }
 
-// The results of a step: front and back bins in the lanes of the loads.
-struct QuadResult {
-    Planar front, back;
-};
-
 // X[k] = conj y + P, X[m] = conj x - conj P, P = (t_i - i t_r)(x - conj y).
 template <bool kAligned>
-inline QuadResult forwardQuad(const Quad<kAligned>& q, Planar t) {
+inline void forwardQuad(float* f, float* b, Planar t) {
+    const Quad<kAligned> q = Quad<kAligned>::load(f, b);
     const Planar p = rotatedProduct(t, minusConj(q.x, q.y));
-    return {{_mm_add_ps(p.re, q.y.re), _mm_sub_ps(p.im, q.y.im)}, {_mm_sub_ps(q.x.re, p.re), _mm_sub_ps(p.im, q.x.im)}};
+    Quad<kAligned>::store(f, b, {_mm_add_ps(p.re, q.y.re), _mm_sub_ps(p.im, q.y.im)},
+                          {_mm_sub_ps(q.x.re, p.re), _mm_sub_ps(p.im, q.x.im)});
 }
 
 // Halves first; X[k] = H + Q, X[m] = conj H - conj Q.
 template <bool kAligned>
-inline QuadResult forwardQuadTwoLevel(const Quad<kAligned>& q, Planar w) {
+inline void forwardQuadTwoLevel(float* f, float* b, Planar w) {
+    const Quad<kAligned> q = Quad<kAligned>::load(f, b);
     const __m128 half = _mm_set1_ps(0.5f);
     const Planar x{_mm_mul_ps(half, q.x.re), _mm_mul_ps(half, q.x.im)};
     const Planar y{_mm_mul_ps(half, q.y.re), _mm_mul_ps(half, q.y.im)};
     const Planar h = plusConj(x, y);
     const Planar r = rotatedProduct(w, minusConj(x, y));
-    return {{_mm_add_ps(h.re, r.re), _mm_add_ps(h.im, r.im)}, {_mm_sub_ps(h.re, r.re), _mm_sub_ps(r.im, h.im)}};
+    Quad<kAligned>::store(f, b, {_mm_add_ps(h.re, r.re), _mm_add_ps(h.im, r.im)},
+                          {_mm_sub_ps(h.re, r.re), _mm_sub_ps(r.im, h.im)});
 }
 
 // dst k = S + R, dst m = conj S - conj R; S = x + conj y, R = (w_i + i w_r)
@@ -106,29 +99,17 @@ inline void inverseQuad(const float* sf, const float* sb, float* df, float* db, 
 }
 
 // One iteration: front bins k .. k + 3 at data + 2k, mirrors from data +
-// 2 (count - k - 3); the front results are stored before the back ones.
+// 2 (count - k - 3).
 template <bool kAligned>
 struct ForwardStep {
     float* data;
     int32_t count;
-    FrontMoves<kAligned> front{data};
     void operator()(int32_t k, const float* weights, OneLevel) const {
-        store(k, forwardQuad(load(k), loadWeights(weights)));
+        forwardQuad<kAligned>(data + 2 * k, data + 2 * (count - k - 3), loadWeights(weights));
     }
     void operator()(int32_t k, const float* weights, CoarseWeight c) const {
-        store(k, forwardQuadTwoLevel(load(k), coarseTimesFine(c, loadWeights(weights))));
+        forwardQuadTwoLevel<kAligned>(data + 2 * k, data + 2 * (count - k - 3), coarseTimesFine(c, loadWeights(weights)));
     }
-    Quad<kAligned> load(int32_t k) const {
-        __m128 x[2];
-        front.load(k, x);
-        return Quad<kAligned>::fromFront(x, back(k));
-    }
-    void store(int32_t k, const QuadResult& r) const {
-        const __m128 fronts[2] = {interleaveLo(r.front), interleaveHi(r.front)};
-        front.store(k, fronts);
-        Quad<kAligned>::storeBack(back(k), r.back);
-    }
-    float* back(int32_t k) const { return data + 2 * (count - k - 3); }
 };
 
 template <bool kAligned>
