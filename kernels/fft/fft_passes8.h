@@ -149,31 +149,42 @@ FFT_ALWAYS_INLINE void firstButterfly(__m256 x0, __m256 x1, __m256 x2, __m256 x3
     const __m256 hi01 = _mm256_unpackhi_ps(z0, z1), hi23 = _mm256_unpackhi_ps(z2, z3);
     const __m256 reA = _mm256_shuffle_ps(lo01, lo23, 0x44), imA = _mm256_shuffle_ps(lo01, lo23, 0xEE);
     const __m256 reB = _mm256_shuffle_ps(hi01, hi23, 0x44), imB = _mm256_shuffle_ps(hi01, hi23, 0xEE);
-    _mm_store_ps(g0, _mm256_castps256_ps128(reA));
-    _mm_store_ps(g0 + 4, _mm256_castps256_ps128(imA));
-    _mm_store_ps(g1, _mm256_castps256_ps128(reB));
-    _mm_store_ps(g1 + 4, _mm256_castps256_ps128(imB));
-    _mm_store_ps(g2, _mm256_extractf128_ps(reA, 1));
-    _mm_store_ps(g2 + 4, _mm256_extractf128_ps(imA, 1));
-    _mm_store_ps(g3, _mm256_extractf128_ps(reB, 1));
-    _mm_store_ps(g3 + 4, _mm256_extractf128_ps(imB, 1));
+    // A group's 32 bytes in one store (W is 32-byte aligned).
+    _mm256_store_ps(g0, _mm256_permute2f128_ps(reA, imA, 0x20));
+    _mm256_store_ps(g1, _mm256_permute2f128_ps(reB, imB, 0x20));
+    _mm256_store_ps(g2, _mm256_permute2f128_ps(reA, imA, 0x31));
+    _mm256_store_ps(g3, _mm256_permute2f128_ps(reB, imB, 0x31));
 }
 
 FFT_ALWAYS_INLINE __m256 load4Complex(const float* p) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 4), 1);
 }
+template <bool kAligned>
+FFT_ALWAYS_INLINE __m256 load4ComplexAt(const float* p) {
+    return kAligned ? _mm256_load_ps(p) : load4Complex(p);
+}
 
 // First pass from natural-order input through the bit-reversal table e
 // (e[i] = 2 bitrev_(h-2)(i), a 0 behind the last): step k covers residues
 // r0 .. r0 + 7 and r0 + M/8 .. r0 + M/8 + 7, r0 = 4 e[16 k], whose groups are
-// 2k + b + bitrev_3(t) M/32 (b the run, t the offset in the run).
+// 2k + b + bitrev_3(t) M/32 (b the run, t the offset in the run). Every
+// load site is a multiple of 8 floats from src, so a 32-byte aligned src is
+// read by aligned 256-bit loads.
 template <bool kInverse>
 struct GatherFirstPass {
     static constexpr bool kWholeArray = true;
     const float* src;
     const int32_t* bitReverse;
-    void operator()(float* w, int64_t, int64_t m) const {
+    void operator()(float* w, int64_t from, int64_t m) const {
         const UpperHalvesCleared clean;
+        if ((addr(src) & 31) == 0) {
+            run<true>(w, from, m);
+        } else {
+            run<false>(w, from, m);
+        }
+    }
+    template <bool kAligned>
+    FFT_ALWAYS_INLINE void run(float* w, int64_t, int64_t m) const {
         const int64_t quarter = m / 4, eighth = m / 8, groupEighth = m / 32;
         int64_t r0 = 0;
         for (int64_t k = 0;;) {
@@ -184,8 +195,9 @@ struct GatherFirstPass {
                 for (int64_t half = 0; half < 2; ++half) {
                     const float* xh = x + 8 * half;
                     float* gh = g + 8 * groupEighth * half;
-                    firstButterfly<kInverse>(load4Complex(xh), load4Complex(xh + 2 * quarter),
-                                             load4Complex(xh + 4 * quarter), load4Complex(xh + 6 * quarter), gh,
+                    firstButterfly<kInverse>(load4ComplexAt<kAligned>(xh), load4ComplexAt<kAligned>(xh + 2 * quarter),
+                                             load4ComplexAt<kAligned>(xh + 4 * quarter),
+                                             load4ComplexAt<kAligned>(xh + 6 * quarter), gh,
                                              gh + 32 * groupEighth, gh + 16 * groupEighth, gh + 48 * groupEighth);
                 }
             }

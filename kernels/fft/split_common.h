@@ -37,6 +37,50 @@ inline void storeBack(float* p, __m128 v) {
     }
 }
 
+// The four front bins k .. k + 3 of a forward step (k = 4t + 1) as the two
+// vectors (bin k + 1, bin k) and (bin k + 3, bin k + 2), and their results
+// written back. Any float alignment: 8-byte halves.
+template <bool kAligned>
+struct FrontMoves {
+    float* data;
+    void load(int32_t k, __m128 x[2]) const {
+        x[0] = loadFront(data + 2 * k);
+        x[1] = loadFront(data + 2 * k + 4);
+    }
+    void store(int32_t k, const __m128 r[2]) const {
+        storeFront(data + 2 * k, r[0]);
+        storeFront(data + 2 * k + 4, r[1]);
+    }
+};
+
+// data 16-byte aligned: the bins k - 1 .. k + 4 are three aligned pairs,
+// read whole and recombined by one shuffle per vector; a step writes the
+// pairs (k - 1, k) and (k + 1, k + 2), and the result of bin k + 3 waits in
+// `pending` for the next step (the first step finds bin 0 there, as it
+// stands). The steps run in order of k, each reading only bins that no
+// step has written yet, and the last one's pending bin is count / 2, whose
+// back result that step stores: it is dropped.
+template <>
+struct FrontMoves<true> {
+    float* data;
+    mutable __m128 pending = _mm_setzero_ps();
+    void load(int32_t k, __m128 x[2]) const {
+        const float* p = data + 2 * k - 2;
+        const __m128 a = _mm_load_ps(p), b = _mm_load_ps(p + 4), c = _mm_load_ps(p + 8);
+        if (k == 1) {
+            pending = a;
+        }
+        x[0] = _mm_shuffle_ps(b, a, _MM_SHUFFLE(3, 2, 1, 0));
+        x[1] = _mm_shuffle_ps(c, b, _MM_SHUFFLE(3, 2, 1, 0));
+    }
+    void store(int32_t k, const __m128 r[2]) const {
+        float* p = data + 2 * k - 2;
+        _mm_store_ps(p, _mm_shuffle_ps(pending, r[0], _MM_SHUFFLE(3, 2, 1, 0)));
+        _mm_store_ps(p + 4, _mm_shuffle_ps(r[0], r[1], _MM_SHUFFLE(3, 2, 1, 0)));
+        pending = r[1];
+    }
+};
+
 // The weight of a two-level run: the coarse entry W(1024 c); one-level
 // iterations get OneLevel instead, so a step overloads on the form.
 struct OneLevel {};

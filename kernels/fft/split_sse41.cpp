@@ -38,29 +38,30 @@ inline __m128 coarseTimesFine(CoarseWeight c, __m128 f) {
     return _mm_addsub_ps(_mm_mul_ps(_mm_set1_ps(c.re), f), _mm_mul_ps(_mm_set1_ps(c.im), swapParts(f)));
 }
 
+// The results of a half: X[k], X[m].
+struct HalfResult {
+    __m128 front, back;
+};
+
 // Forward half: front x (bins k + 1, k), back y (bins m - 1, m), weights t.
 // Single level: P = (t_i - i t_r) D, D = x - conj y; X[k] = conj y + P,
 // X[m] = conj x - conj P.
-template <bool kAligned>
-inline void forwardHalf(float* front, float* back, __m128 t) {
-    const __m128 x = loadFront(front), y = loadBack<kAligned>(back);
+
+inline HalfResult forwardHalf(__m128 x, __m128 y, __m128 t) {
     const __m128 p = rotatedProduct(t, _mm_addsub_ps(x, y));
     const __m128 xk = _mm_addsub_ps(p, _mm_xor_ps(y, signAll()));
     const __m128 xm = _mm_addsub_ps(_mm_xor_ps(x, signIm()), p);
-    storeFront(front, xk);
-    storeBack<kAligned>(back, xm);
+    return {xk, xm};
 }
 
 // Two level: halves first; H = x' + conj y', Q = (w_i - i w_r) (x' - conj y');
 // X[k] = H + Q, X[m] = conj H - conj Q.
-template <bool kAligned>
-inline void forwardHalfTwoLevel(float* front, float* back, __m128 w) {
+inline HalfResult forwardHalfTwoLevel(__m128 front, __m128 back, __m128 w) {
     const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 x = _mm_mul_ps(half, loadFront(front)), y = _mm_mul_ps(half, loadBack<kAligned>(back));
+    const __m128 x = _mm_mul_ps(half, front), y = _mm_mul_ps(half, back);
     const __m128 h = _mm_addsub_ps(x, _mm_xor_ps(y, signAll()));
     const __m128 q = rotatedProduct(w, _mm_addsub_ps(x, y));
-    storeFront(front, _mm_add_ps(h, q));
-    storeBack<kAligned>(back, _mm_addsub_ps(_mm_xor_ps(h, signIm()), q));
+    return {_mm_add_ps(h, q), _mm_addsub_ps(_mm_xor_ps(h, signIm()), q)};
 }
 
 // Inverse half: S = x + conj y, D = x - conj y, R = (w_i + i w_r) D;
@@ -76,23 +77,40 @@ inline void inverseHalf(const float* srcFront, const float* srcBack, float* dstF
 }
 
 // One iteration in two halves: bins k, k + 1 with their mirrors, then bins
-// k + 2, k + 3, each half with four table floats.
+// k + 2, k + 3, each half with four table floats. Every input is read
+// before any result is written (the halves touch disjoint bins), and the
+// front results are stored before the back ones.
 template <bool kAligned>
 struct ForwardStep {
     float* data;
     int32_t count;
+    FrontMoves<kAligned> front{data};
     void operator()(int32_t k, const float* weights, OneLevel) const {
+        __m128 x[2];
+        front.load(k, x);
+        HalfResult r[2];
         for (int32_t half = 0; half < 2; ++half) {
-            forwardHalf<kAligned>(front(k, half), back(k, half), _mm_load_ps(weights + 4 * half));
+            r[half] = forwardHalf(x[half], loadBack<kAligned>(back(k, half)), _mm_load_ps(weights + 4 * half));
         }
+        store(k, r);
     }
     void operator()(int32_t k, const float* weights, CoarseWeight c) const {
+        __m128 x[2];
+        front.load(k, x);
+        HalfResult r[2];
         for (int32_t half = 0; half < 2; ++half) {
-            forwardHalfTwoLevel<kAligned>(front(k, half), back(k, half),
+            r[half] = forwardHalfTwoLevel(x[half], loadBack<kAligned>(back(k, half)),
                                           coarseTimesFine(c, _mm_load_ps(weights + 4 * half)));
         }
+        store(k, r);
     }
-    float* front(int32_t k, int32_t half) const { return data + 2 * (k + 2 * half); }
+    void store(int32_t k, const HalfResult r[2]) const {
+        const __m128 fronts[2] = {r[0].front, r[1].front};
+        front.store(k, fronts);
+        for (int32_t half = 0; half < 2; ++half) {
+            storeBack<kAligned>(back(k, half), r[half].back);
+        }
+    }
     float* back(int32_t k, int32_t half) const { return data + 2 * (count - k - 1 - 2 * half); }
 };
 
