@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/features/WindowLanes.h"
 #include "engine/vectorops/DotOrder.h"
 #include "engine/vectorops/VectorOps.h"
 
@@ -20,6 +19,27 @@ void replaceBelow(float* a, float level, float value, int32_t n)
     for (int32_t i = 0; i < n; ++i) {
         const float v = a[i];
         a[i] = level > v ? value : v;
+    }
+}
+
+// The grouping of residue r's products in the given order, for bins in
+// phases of `pitch` floats.
+void groupProducts(const DotOrder& order, int32_t r, const float* window, int32_t pitch,
+                   GroupedProducts& g)
+{
+    const int32_t n = order.length;
+    g.combine = order.combine;
+    std::fill(g.begin, g.begin + DotOrder::kSums + 1, 0);
+    for (int32_t i = 0; i < n; ++i)
+        ++g.begin[order.sum[i] + 1];
+    for (int32_t k = 0; k < DotOrder::kSums; ++k)
+        g.begin[k + 1] += g.begin[k];
+    int32_t next[DotOrder::kSums];
+    std::copy(g.begin, g.begin + DotOrder::kSums, next);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t p = next[order.sum[i]]++;
+        g.weight[p] = window[i];
+        g.place[p] = ((r + i) & 3) * pitch + ((r + i) >> 2);
     }
 }
 
@@ -44,10 +64,36 @@ bool SpectralWhitening::init(int32_t iCount, float fWidthOctaves, int32_t iBinsP
             std::cos((static_cast<float>(i - halfWidth) * 6.2831855f) / w) * 0.46f + 0.54f;
     windowSum = window.sum();
     count = iCount;
+    for (Groups& g : groups)
+        g.valid = false;
     mean.resize(count);
     deviation.resize(count);
     scratch.resize(count);
     return true;
+}
+
+const GroupedProducts* SpectralWhitening::groupsFor(const float* x) const
+{
+    const int32_t level = currentVectorOpsLevel();
+    const uintptr_t placement = reinterpret_cast<uintptr_t>(x) & 15;
+    for (const Groups& g : groups)
+        if (g.valid && g.level == level && g.placement == placement)
+            return g.residues;
+    Groups& g = groups[nextGroups];
+    g.valid = false;
+    const int32_t outputs = count - windowLength + 1;
+    const int32_t pitch = windowPhasePitch(count);
+    for (int32_t r = 0; r < std::min(4, outputs); ++r) {
+        DotOrder order;
+        if (!dotOrderOf(level, x + r, window.data, windowLength, order))
+            return nullptr;
+        groupProducts(order, r, window.data, pitch, g.residues[r]);
+    }
+    g.valid = true;
+    g.level = level;
+    g.placement = placement;
+    nextGroups = 1 - nextGroups;
+    return g.residues;
 }
 
 bool SpectralWhitening::windowSums(float* y, const float* x) const
@@ -59,14 +105,20 @@ bool SpectralWhitening::windowSums(float* y, const float* x) const
     const int32_t outputs = count - windowLength + 1;
     if (outputs < 1 || windowPhaseFloats(count) > kPhaseFloats)
         return false;
-    const int32_t level = currentVectorOpsLevel();
-    DotOrder orders[4];
-    for (int32_t r = 0; r < std::min(4, outputs); ++r)
-        if (!dotOrderOf(level, x + r, window.data, windowLength, orders[r]))
-            return false;
+    const GroupedProducts* residues = groupsFor(x);
+    if (residues == nullptr)
+        return false;
+    // The window is above 0 (or NaN), so only a bin with its sign bit set
+    // can make a product -0.
+    uint32_t signs = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &x[i], sizeof bits);
+        signs |= bits;
+    }
     float phases[kPhaseFloats];
-    const WindowDots d = {x, count, window.data, windowLength, orders, y, phases};
-    if (level >= kVectorOpsAvx)
+    const WindowDots d = {x, count, windowLength, residues, (signs >> 31) == 0, y, phases};
+    if (currentVectorOpsLevel() >= kVectorOpsAvx)
         windowDotsAvx(d);
     else
         windowDotsSse2(d);
