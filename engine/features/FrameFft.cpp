@@ -5,7 +5,7 @@
 
 #include "engine/ComponentStatus.h"
 #include "engine/features/AlignedFloats.h"
-#include "engine/features/FrameLanes.h"
+#include "engine/vectorops/FrameLanes.h"
 #include "engine/fft/CvrlfFFTAVX.h"
 #include "engine/fft/CvrlfFFTSSE.h"
 #include "engine/vectorops/EngineMemory.h"
