@@ -216,13 +216,9 @@ void LogFreqSpectrum::process(Vector<float>& out, const Vector<float>& frame)
     const int32_t level = currentVectorOpsLevel();
     for (int32_t i = 0; i < binCount; ++i) {
         const BinWeights& bin = design->bins[static_cast<size_t>(i)];
-        out.data[i] = 0.0f;
-        if (bin.fftBinCount > kShortDot)
-            vectorOps.dot(spectrum.data + bin.firstFftBin, bin.weights.data, &out.data[i],
-                          bin.fftBinCount);
-        else if (bin.fftBinCount > 0)
-            out.data[i] = shortDot(level, spectrum.data + bin.firstFftBin, bin.weights.data,
-                                   bin.fftBinCount);
+        out.data[i] = bin.fftBinCount > 0 ? levelDot(level, spectrum.data + bin.firstFftBin,
+                                                      bin.weights.data, bin.fftBinCount)
+                                          : 0.0f;
     }
 }
 

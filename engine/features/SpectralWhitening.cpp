@@ -130,10 +130,12 @@ void SpectralWhitening::smooth(float* y, const float* x) const
     const int32_t h = halfWidth;
     const int32_t n = count;
     const float* wd = window.data;
+    // The cut windows at the ends: the level's dot, the short ones in place.
+    const int32_t level = currentVectorOpsLevel();
     for (int32_t i = 0; i < h; ++i) {
         const int32_t hi = std::min(i + h, n - 1);
         const int32_t len = hi + 1;
-        vectorOps.dot(x, wd + (windowLength - len), &y[i], len);
+        y[i] = levelDot(level, x, wd + (windowLength - len), len);
     }
     if (!windowSums(y + h, x))
         for (int32_t j = h; j < n - h; ++j)
@@ -141,7 +143,7 @@ void SpectralWhitening::smooth(float* y, const float* x) const
     for (int32_t k = n - h; k < n; ++k) {
         const int32_t lo = std::max(k - h, 0);
         const int32_t hi = std::min(k + h, n - 1);
-        vectorOps.dot(x + lo, wd, &y[k], hi - lo + 1);
+        y[k] = levelDot(level, x + lo, wd, hi - lo + 1);
     }
     vectorOps.mulConst(y, 1.0f / windowSum, n);
 }
@@ -151,9 +153,11 @@ void SpectralWhitening::computeStatistics(const Vector<float>& in)
     const int32_t n = count;
     const int32_t h = halfWidth;
     smooth(mean.data, in.data);
-    std::memcpy(scratch.data, in.data, sizeof(float) * static_cast<size_t>(n));
-    vectorOps.sub(scratch.data, mean.data, n);
-    vectorOps.mul(scratch.data, scratch.data, n);
+    // The copy, the level's subtraction and its square in one pass.
+    for (int32_t i = 0; i < n; ++i) {
+        const float d = in.data[i] - mean.data[i];
+        scratch.data[i] = d * d;
+    }
     smooth(deviation.data, scratch.data);
     replaceBelow(deviation.data, FLT_MIN, 0.0f, n);
     vectorOps.sqrt(deviation.data, n);
@@ -173,12 +177,17 @@ void SpectralWhitening::process(Vector<float>& out, const Vector<float>& in, flo
 {
     const int32_t n = count;
     computeStatistics(in);
-    if (out.data != in.data)
-        std::memcpy(out.data, in.data, sizeof(float) * static_cast<size_t>(out.count));
-    vectorOps.sub(out.data, mean.data, n);
-    if (bSubtractDeviation)
-        vectorOps.sub(out.data, deviation.data, n);
-    replaceBelow(out.data, fThreshold, 0.0f, n);
+    if (out.data != in.data && out.count > n)
+        std::memcpy(out.data + n, in.data + n, sizeof(float) * static_cast<size_t>(out.count - n));
+    // The copy, the level's subtractions and the threshold in one pass.
+    const float* m = mean.data;
+    const float* d = deviation.data;
+    for (int32_t i = 0; i < n; ++i) {
+        float v = in.data[i] - m[i];
+        if (bSubtractDeviation)
+            v = v - d[i];
+        out.data[i] = fThreshold > v ? 0.0f : v;
+    }
     // Every deviation is at least FLT_MIN, so nothing divides by zero.
     vectorOps.div(out.data, deviation.data, n);
 }

@@ -60,4 +60,15 @@ inline float shortDot(int32_t level, const float* a, const float* b, int32_t n)
     return s1 + s0;
 }
 
+// The level's dot of n >= 1 products: made in place when short, called
+// otherwise.
+inline float levelDot(int32_t level, const float* a, const float* b, int32_t n)
+{
+    if (n <= kShortDot)
+        return shortDot(level, a, b, n);
+    float out = 0.0f;
+    vectorOps.dot(a, b, &out, n);
+    return out;
+}
+
 } // namespace varnel
