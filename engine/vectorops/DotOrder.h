@@ -60,6 +60,34 @@ inline float shortDot(int32_t level, const float* a, const float* b, int32_t n)
     return s1 + s0;
 }
 
+// shortDot for one level kind and one n, its loop unrolled.
+template <bool kPairs, int32_t kN>
+float shortDotOf(const float* a, const float* b)
+{
+    if (!kPairs) {
+        float s = 0.0f;
+        for (int32_t i = 0; i < kN; ++i)
+            s = s + a[i] * b[i];
+        return s;
+    }
+    if (kN == 1)
+        return a[0] * b[0];
+    float s0 = 0.0f, s1 = 0.0f;
+    for (int32_t i = 0; i + 2 <= kN; i += 2) {
+        s0 = s0 + a[i] * b[i];
+        s1 = s1 + a[i + 1] * b[i + 1];
+    }
+    if (kN % 2 == 1)
+        s1 = s1 + a[kN - 1] * b[kN - 1];
+    return s1 + s0;
+}
+
+using ShortDot = float (*)(const float* a, const float* b);
+
+// The level's shortDot of n products (1 to kShortDot) as one unrolled
+// function.
+ShortDot shortDotFor(int32_t level, int32_t n);
+
 // The level's dot of n >= 1 products: made in place when short, called
 // otherwise.
 inline float levelDot(int32_t level, const float* a, const float* b, int32_t n)
