@@ -8,6 +8,7 @@
 // level's bits.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/vectorops/VectorOps.h"
 
@@ -39,9 +40,14 @@ float dotInOrder(const DotOrder& order, const float* a, const float* b);
 // portable level one running sum.
 constexpr int32_t kShortDot = 15;
 
-inline float shortDot(int32_t level, const float* a, const float* b, int32_t n)
+// The body of both forms below: n an int32_t, or a std::integral_constant
+// so that the loops unroll.
+template <class Length>
+__attribute__((always_inline)) inline float shortDotIn(bool pairs, const float* a,
+                                                       const float* b, Length length)
 {
-    if (level < kVectorOpsSse2) {
+    const int32_t n = length;
+    if (!pairs) {
         float s = 0.0f;
         for (int32_t i = 0; i < n; ++i)
             s = s + a[i] * b[i];
@@ -60,26 +66,16 @@ inline float shortDot(int32_t level, const float* a, const float* b, int32_t n)
     return s1 + s0;
 }
 
-// shortDot for one level kind and one n, its loop unrolled.
+inline float shortDot(int32_t level, const float* a, const float* b, int32_t n)
+{
+    return shortDotIn(level >= kVectorOpsSse2, a, b, n);
+}
+
+// shortDot for one kind of level and one n, its loops unrolled.
 template <bool kPairs, int32_t kN>
 float shortDotOf(const float* a, const float* b)
 {
-    if (!kPairs) {
-        float s = 0.0f;
-        for (int32_t i = 0; i < kN; ++i)
-            s = s + a[i] * b[i];
-        return s;
-    }
-    if (kN == 1)
-        return a[0] * b[0];
-    float s0 = 0.0f, s1 = 0.0f;
-    for (int32_t i = 0; i + 2 <= kN; i += 2) {
-        s0 = s0 + a[i] * b[i];
-        s1 = s1 + a[i + 1] * b[i + 1];
-    }
-    if (kN % 2 == 1)
-        s1 = s1 + a[kN - 1] * b[kN - 1];
-    return s1 + s0;
+    return shortDotIn(kPairs, a, b, std::integral_constant<int32_t, kN>{});
 }
 
 using ShortDot = float (*)(const float* a, const float* b);
