@@ -123,7 +123,7 @@ __attribute__((always_inline)) inline void windowRuns(const GroupedProducts& g,
 }
 
 template <class L, bool kFromFirst>
-void windowResidues(const WindowDots& d)
+__attribute__((always_inline)) inline void windowResidues(const WindowDots& d)
 {
     using V = typename L::V;
     constexpr int32_t kWidth = L::kWidth;
