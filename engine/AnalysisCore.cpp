@@ -4,6 +4,7 @@
 
 #include "engine/features/SimpleChroma.h"
 #include "engine/vectorops/GenericOps.h"
+#include "engine/vectorops/SimdLevels.h"
 #include "engine/vectorops/VectorOps.h"
 
 namespace varnel {
@@ -69,10 +70,13 @@ void AnalysisCore::process(const Vector<float>::Section& block)
 
 bool AnalysisCore::passesGate(const Vector<float>& frame) const
 {
-    // The portable rms is one chain of dependent additions; its decision
-    // comes from a bound where the bound settles it (the same decision).
+    // The rms's sum is a chain of dependent additions (one at the portable
+    // level, two vectors' lanes in the kernels); its decision comes from a
+    // bound where the bound settles it (the same decision).
     if (vectorOps.rms == generic::rms)
         return generic::rmsAtLeast(frame.data, frame.count, silenceThreshold);
+    if (isKernelRms(vectorOps.rms))
+        return kernelRmsAtLeast(frame.data, frame.count, silenceThreshold);
     float rms = 0.0f;
     vectorOps.rms(frame.data, &rms, frame.count);
     // Beside silent frames, the gate keeps out frames whose rms is not

@@ -1,11 +1,11 @@
 #include "engine/features/FrameFft.h"
 
-#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "engine/ComponentStatus.h"
 #include "engine/features/AlignedFloats.h"
+#include "engine/vectorops/FrameLanes.h"
 #include "engine/fft/CvrlfFFTAVX.h"
 #include "engine/fft/CvrlfFFTSSE.h"
 #include "engine/vectorops/EngineMemory.h"
@@ -139,9 +139,12 @@ void FrameFft::forward(float* dst, const float* src)
         fft->forward(dst, src);
         return;
     }
-    // What the level's FFT object does with a Hann window and no padding.
-    std::memcpy(input, src, sizeof(float) * static_cast<size_t>(size));
-    vectorOps.mul(input, setup->window.data, size);
+    // What the level's FFT object does with a Hann window and no padding
+    // (copy, then the level's multiply), in one pass.
+    if (currentVectorOpsLevel() >= kVectorOpsAvx)
+        windowedCopyAvx(input, src, setup->window.data, size);
+    else
+        windowedCopySse2(input, src, setup->window.data, size);
     setup->forward(input, dst, setup->spec, work);
 }
 

@@ -27,7 +27,18 @@ int32_t LogFreqSpectrum::Params::binCount() const
 struct LogFreqSpectrum::Design {
     Design(int32_t m, size_t weightCount) : bins(static_cast<size_t>(m)), storage(weightCount) {}
 
+    // Per bin, what process runs: the short ones' unrolled dot (null: the
+    // level's call, or 0 for an empty bin).
+    struct Sum {
+        ShortDot dot;
+        int32_t first;
+        int32_t count;
+        const float* weights;
+    };
+
     std::vector<BinWeights> bins;
+    int32_t level = 0;
+    std::vector<Sum> sums;
     AlignedFloats storage;
 };
 
@@ -154,7 +165,11 @@ std::shared_ptr<const LogFreqSpectrum::Design> sharedDesign(const LogFreqSpectru
     for (const CachedDesign& c : cache)
         if (c.level == level && sameParams(c.params, p))
             return c.design;
-    std::shared_ptr<const LogFreqSpectrum::Design> design = designWeights(p, m);
+    std::shared_ptr<LogFreqSpectrum::Design> design = designWeights(p, m);
+    design->level = level;
+    for (const LogFreqSpectrum::BinWeights& bin : design->bins)
+        design->sums.push_back({shortDotFor(level, bin.fftBinCount), bin.firstFftBin,
+                                bin.fftBinCount, bin.weights.data});
     cache.push_back({p, level, design});
     return design;
 }
@@ -214,15 +229,26 @@ void LogFreqSpectrum::process(Vector<float>& out, const Vector<float>& frame)
     // Most bins span a few FFT bins: their dot products are made here, in
     // the level's order, rather than called.
     const int32_t level = currentVectorOpsLevel();
+    if (level != design->level) {
+        for (int32_t i = 0; i < binCount; ++i) {
+            const BinWeights& bin = design->bins[static_cast<size_t>(i)];
+            out.data[i] = bin.fftBinCount > 0 ? levelDot(level, spectrum.data + bin.firstFftBin,
+                                                          bin.weights.data, bin.fftBinCount)
+                                              : 0.0f;
+        }
+        return;
+    }
+    const Design::Sum* sums = design->sums.data();
     for (int32_t i = 0; i < binCount; ++i) {
-        const BinWeights& bin = design->bins[static_cast<size_t>(i)];
-        out.data[i] = 0.0f;
-        if (bin.fftBinCount > kShortDot)
-            vectorOps.dot(spectrum.data + bin.firstFftBin, bin.weights.data, &out.data[i],
-                          bin.fftBinCount);
-        else if (bin.fftBinCount > 0)
-            out.data[i] = shortDot(level, spectrum.data + bin.firstFftBin, bin.weights.data,
-                                   bin.fftBinCount);
+        const Design::Sum& b = sums[i];
+        const float* x = spectrum.data + b.first;
+        if (b.dot != nullptr) {
+            out.data[i] = b.dot(x, b.weights);
+        } else {
+            out.data[i] = 0.0f;
+            if (b.count > 0)
+                vectorOps.dot(x, b.weights, &out.data[i], b.count);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/EngineObject.h"
 #include "engine/Vector.h"
+#include "engine/features/WindowLanes.h"
 
 namespace varnel {
 
@@ -36,6 +37,17 @@ private:
     // not made (too long a window or too many bins for the lanes).
     bool windowSums(float* y, const float* x) const;
     void computeStatistics(const Vector<float>& in);
+    // The window sums' grouped products for bins at x at the current level:
+    // they depend only on x's placement within 16 bytes, so the last two
+    // placements are kept. Null where the window is too long for them.
+    const GroupedProducts* groupsFor(const float* x) const;
+
+    struct Groups {
+        bool valid = false;
+        int32_t level = 0;
+        uintptr_t placement = 0;
+        GroupedProducts residues[4];
+    };
 
     int32_t count = 0;
     Vector<float> window;
@@ -45,6 +57,8 @@ private:
     Vector<float> mean;
     Vector<float> deviation;
     Vector<float> scratch;
+    mutable Groups groups[2];
+    mutable int32_t nextGroups = 0;
 };
 
 } // namespace varnel

@@ -16,14 +16,26 @@
 
 namespace varnel {
 
+// One residue's products grouped by their sum, each group in index order:
+// the window value and the place of the bin for the residue's first output
+// (output r + 4 m reads m places further on).
+struct GroupedProducts {
+    DotOrder::Combine combine = DotOrder::kChain;
+    float weight[DotOrder::kMaxLength];
+    int32_t place[DotOrder::kMaxLength];
+    int32_t begin[DotOrder::kSums + 1];
+};
+
 struct WindowDots {
-    const float* x;          // the bins
+    const float* x;               // the bins
     int32_t bins;
-    const float* window;
-    int32_t length;          // of the window, at most bins
-    const DotOrder* orders;  // orders[r]: the order of the outputs s = r mod 4
-    float* y;                // output s at y[s], s < bins - length + 1
-    float* phases;           // room for windowPhaseFloats(bins)
+    int32_t length;               // of the window, at most bins
+    const GroupedProducts* groups; // groups[r]: the outputs s = r mod 4
+    // No product is -0 (no bin has its sign bit set, the window is above 0):
+    // a sum's first addition, +0 + p, then gives p itself and is left out.
+    bool noNegativeZero;
+    float* y;                     // output s at y[s], s < bins - length + 1
+    float* phases;                // room for windowPhaseFloats(bins)
 };
 
 // Outputs side by side in the widest copy, and runs of them made together
@@ -47,23 +59,23 @@ void windowDotsAvx(const WindowDots& d);
 
 namespace {
 
-// One residue's products grouped by their sum, each group in index order:
-// the window value and the place of the bin for the residue's first output
-// (output r + 4 m reads m places further on).
-struct GroupedProducts {
-    float weight[DotOrder::kMaxLength];
-    int32_t place[DotOrder::kMaxLength];
-    int32_t begin[DotOrder::kSums + 1];
-};
-
 // Sum k of kRuns runs of lanes, run i kWidth places after run i - 1.
-template <class L, int kRuns>
+template <class L, int kRuns, bool kFromFirst>
 __attribute__((always_inline)) inline void groupSum(const GroupedProducts& g, int32_t k,
                                                     const float* base, typename L::V* out)
 {
-    for (int32_t i = 0; i < kRuns; ++i)
-        out[i] = L::zero();
-    for (int32_t p = g.begin[k]; p < g.begin[k + 1]; ++p) {
+    int32_t p = g.begin[k];
+    if (kFromFirst && p < g.begin[k + 1]) {
+        const typename L::V w = L::set1(g.weight[p]);
+        const float* at = base + g.place[p];
+        for (int32_t i = 0; i < kRuns; ++i)
+            out[i] = L::mul(w, L::load(at + L::kWidth * i));
+        ++p;
+    } else {
+        for (int32_t i = 0; i < kRuns; ++i)
+            out[i] = L::zero();
+    }
+    for (; p < g.begin[k + 1]; ++p) {
         const typename L::V w = L::set1(g.weight[p]);
         const float* at = base + g.place[p];
         for (int32_t i = 0; i < kRuns; ++i)
@@ -71,12 +83,12 @@ __attribute__((always_inline)) inline void groupSum(const GroupedProducts& g, in
     }
 }
 
-template <class L, int kRuns>
+template <class L, int kRuns, bool kFromFirst>
 __attribute__((always_inline)) inline void windowRuns(const GroupedProducts& g,
-                                                      DotOrder::Combine combine,
                                                       const float* base, typename L::V* result)
 {
     using V = typename L::V;
+    const DotOrder::Combine combine = g.combine;
     if (combine == DotOrder::kProduct) {
         const V w = L::set1(g.weight[0]);
         for (int32_t i = 0; i < kRuns; ++i)
@@ -85,24 +97,24 @@ __attribute__((always_inline)) inline void windowRuns(const GroupedProducts& g,
     }
     V a[kRuns], b[kRuns];
     if (combine == DotOrder::kPair) {
-        groupSum<L, kRuns>(g, 0, base, a);
-        groupSum<L, kRuns>(g, 1, base, b);
+        groupSum<L, kRuns, kFromFirst>(g, 0, base, a);
+        groupSum<L, kRuns, kFromFirst>(g, 1, base, b);
         for (int32_t i = 0; i < kRuns; ++i)
             result[i] = L::add(b[i], a[i]);
         return;
     }
     if (combine == DotOrder::kChain) {
-        groupSum<L, kRuns>(g, 0, base, result);
+        groupSum<L, kRuns, kFromFirst>(g, 0, base, result);
         return;
     }
     // t_l = (s_l + s_4+l) + (s_8+l + s_12+l), then (t_1 + t_3) + (t_0 + t_2).
     V t[4][kRuns];
     for (int32_t l = 0; l < 4; ++l) {
         V c[kRuns], d[kRuns];
-        groupSum<L, kRuns>(g, l, base, a);
-        groupSum<L, kRuns>(g, 4 + l, base, b);
-        groupSum<L, kRuns>(g, 8 + l, base, c);
-        groupSum<L, kRuns>(g, 12 + l, base, d);
+        groupSum<L, kRuns, kFromFirst>(g, l, base, a);
+        groupSum<L, kRuns, kFromFirst>(g, 4 + l, base, b);
+        groupSum<L, kRuns, kFromFirst>(g, 8 + l, base, c);
+        groupSum<L, kRuns, kFromFirst>(g, 12 + l, base, d);
         for (int32_t i = 0; i < kRuns; ++i)
             t[l][i] = L::add(L::add(a[i], b[i]), L::add(c[i], d[i]));
     }
@@ -110,12 +122,32 @@ __attribute__((always_inline)) inline void windowRuns(const GroupedProducts& g,
         result[i] = L::add(L::add(t[1][i], t[3][i]), L::add(t[0][i], t[2][i]));
 }
 
-template <class L>
-void windowDots(const WindowDots& d)
+template <class L, bool kFromFirst>
+__attribute__((always_inline)) inline void windowResidues(const WindowDots& d)
 {
     using V = typename L::V;
     constexpr int32_t kWidth = L::kWidth;
-    static_assert(kWidth <= kWindowLanes, "phases padded for the widest copy");
+    const int32_t outputs = d.bins - d.length + 1;
+    for (int32_t r = 0; r < std::min(4, outputs); ++r) {
+        const GroupedProducts& g = d.groups[r];
+        // kWindowRuns runs of lanes at a time; the last ones may reach into
+        // the phases' zero padding, and only real outputs are kept.
+        for (int32_t s0 = r; s0 < outputs; s0 += 4 * kWidth * kWindowRuns) {
+            V result[kWindowRuns];
+            windowRuns<L, kWindowRuns, kFromFirst>(g, d.phases + (s0 - r) / 4, result);
+            float lanes[kWidth * kWindowRuns];
+            for (int32_t i = 0; i < kWindowRuns; ++i)
+                L::store(lanes + kWidth * i, result[i]);
+            for (int32_t m = 0; m < kWidth * kWindowRuns && s0 + 4 * m < outputs; ++m)
+                d.y[s0 + 4 * m] = lanes[m];
+        }
+    }
+}
+
+template <class L>
+void windowDots(const WindowDots& d)
+{
+    static_assert(L::kWidth <= kWindowLanes, "phases padded for the widest copy");
     const int32_t pitch = windowPhasePitch(d.bins);
     for (int32_t r = 0; r < 4; ++r) {
         float* phase = d.phases + r * pitch;
@@ -125,35 +157,10 @@ void windowDots(const WindowDots& d)
         for (; q < pitch; ++q)
             phase[q] = 0.0f;
     }
-    const int32_t n = d.length;
-    const int32_t outputs = d.bins - n + 1;
-    for (int32_t r = 0; r < std::min(4, outputs); ++r) {
-        const DotOrder& order = d.orders[r];
-        GroupedProducts g;
-        std::fill(g.begin, g.begin + DotOrder::kSums + 1, 0);
-        for (int32_t i = 0; i < n; ++i)
-            ++g.begin[order.sum[i] + 1];
-        for (int32_t k = 0; k < DotOrder::kSums; ++k)
-            g.begin[k + 1] += g.begin[k];
-        int32_t next[DotOrder::kSums];
-        std::copy(g.begin, g.begin + DotOrder::kSums, next);
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t p = next[order.sum[i]]++;
-            g.weight[p] = d.window[i];
-            g.place[p] = ((r + i) & 3) * pitch + ((r + i) >> 2);
-        }
-        // kWindowRuns runs of lanes at a time; the last ones may reach into
-        // the phases' zero padding, and only real outputs are kept.
-        for (int32_t s0 = r; s0 < outputs; s0 += 4 * kWidth * kWindowRuns) {
-            V result[kWindowRuns];
-            windowRuns<L, kWindowRuns>(g, order.combine, d.phases + (s0 - r) / 4, result);
-            float lanes[kWidth * kWindowRuns];
-            for (int32_t i = 0; i < kWindowRuns; ++i)
-                L::store(lanes + kWidth * i, result[i]);
-            for (int32_t m = 0; m < kWidth * kWindowRuns && s0 + 4 * m < outputs; ++m)
-                d.y[s0 + 4 * m] = lanes[m];
-        }
-    }
+    if (d.noNegativeZero)
+        windowResidues<L, true>(d);
+    else
+        windowResidues<L, false>(d);
     L::finish();
 }
 

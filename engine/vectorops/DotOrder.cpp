@@ -2,6 +2,8 @@
 
 #include "engine/vectorops/VectorOps.h"
 
+#include <utility>
+
 namespace varnel {
 
 namespace {
@@ -105,6 +107,26 @@ bool dotOrderOf(int32_t level, const float* a, const float* b, int32_t n, DotOrd
     else
         sse3Walk(a, b, n, walk);
     return true;
+}
+
+namespace {
+
+template <bool kPairs, int32_t... kN>
+constexpr ShortDot pickShortDot(int32_t n, std::integer_sequence<int32_t, kN...>)
+{
+    constexpr ShortDot table[] = {nullptr, &shortDotOf<kPairs, kN + 1>...};
+    return table[n];
+}
+
+} // namespace
+
+ShortDot shortDotFor(int32_t level, int32_t n)
+{
+    if (n < 1 || n > kShortDot)
+        return nullptr;
+    using Lengths = std::make_integer_sequence<int32_t, kShortDot>;
+    return level < kVectorOpsSse2 ? pickShortDot<false>(n, Lengths{})
+                                  : pickShortDot<true>(n, Lengths{});
 }
 
 float dotInOrder(const DotOrder& order, const float* a, const float* b)

@@ -8,6 +8,7 @@
 // level's bits.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/vectorops/VectorOps.h"
 
@@ -39,9 +40,14 @@ float dotInOrder(const DotOrder& order, const float* a, const float* b);
 // portable level one running sum.
 constexpr int32_t kShortDot = 15;
 
-inline float shortDot(int32_t level, const float* a, const float* b, int32_t n)
+// The body of both forms below: n an int32_t, or a std::integral_constant
+// so that the loops unroll.
+template <class Length>
+__attribute__((always_inline)) inline float shortDotIn(bool pairs, const float* a,
+                                                       const float* b, Length length)
 {
-    if (level < kVectorOpsSse2) {
+    const int32_t n = length;
+    if (!pairs) {
         float s = 0.0f;
         for (int32_t i = 0; i < n; ++i)
             s = s + a[i] * b[i];
@@ -58,6 +64,35 @@ inline float shortDot(int32_t level, const float* a, const float* b, int32_t n)
     if (i < n)
         s1 = s1 + a[i] * b[i];
     return s1 + s0;
+}
+
+inline float shortDot(int32_t level, const float* a, const float* b, int32_t n)
+{
+    return shortDotIn(level >= kVectorOpsSse2, a, b, n);
+}
+
+// shortDot for one kind of level and one n, its loops unrolled.
+template <bool kPairs, int32_t kN>
+float shortDotOf(const float* a, const float* b)
+{
+    return shortDotIn(kPairs, a, b, std::integral_constant<int32_t, kN>{});
+}
+
+using ShortDot = float (*)(const float* a, const float* b);
+
+// The level's shortDot of n products (1 to kShortDot) as one unrolled
+// function.
+ShortDot shortDotFor(int32_t level, int32_t n);
+
+// The level's dot of n >= 1 products: made in place when short, called
+// otherwise.
+inline float levelDot(int32_t level, const float* a, const float* b, int32_t n)
+{
+    if (n <= kShortDot)
+        return shortDot(level, a, b, n);
+    float out = 0.0f;
+    vectorOps.dot(a, b, &out, n);
+    return out;
 }
 
 } // namespace varnel

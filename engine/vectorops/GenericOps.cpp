@@ -378,21 +378,8 @@ int32_t doubleCountPlusOne(int32_t n)
     return static_cast<int32_t>(2u * static_cast<uint32_t>(n) + 1u);
 }
 
-// The chain adds the same float squares t[i] in index order, all >= 0, and
-// so does any other order of them: each addition is within a relative
-// 2^-24 of the exact one (an addition that underflows is exact), so any
-// such sum lies within a factor (1 +- g), g = (n - 1) 2^-24 / (1 - (n - 1)
-// 2^-24), of T, the exact sum of the t[i]. Sixteen float chains side by side
-// give one such sum; the chain's sum is within about 2g of it, widened here
-// to 4 n 2^-24. rms = sqrtf(s / n) is monotone in s, so rms at both ends of
-// that interval decides wherever both ends agree.
-bool rmsAtLeast(const float* a, int32_t n, float level)
+float sumOfSquares(const float* a, int32_t n)
 {
-    float chain = 0.0f;
-    if (n <= 0 || n > (1 << 20)) {
-        rms(a, &chain, n);
-        return !(level > chain) && std::isfinite(chain);
-    }
     __m128 sum[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
@@ -406,19 +393,44 @@ bool rmsAtLeast(const float* a, int32_t n, float level)
     float total = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     for (; i < n; ++i)
         total = a[i] * a[i] + total;
-    // A NaN or infinite square, or a sum past the float range: the chain
-    // decides.
-    const double slack = 4.0 * double(n) * 0x1p-24;
-    const double high = double(total) * (1.0 + slack);
-    if (high < double(FLT_MAX)) {
-        const float count = static_cast<float>(n);
-        if (!(level > sqrtf(static_cast<float>(double(total) * (1.0 - slack)) / count)))
-            return true;
-        if (level > sqrtf(static_cast<float>(high) / count))
-            return false;
+    return total;
+}
+
+// The rms adds the same float squares t[i], all >= 0, in its order, and so
+// does any other order of them: each addition is within a relative 2^-24 of
+// the exact one (an addition that underflows is exact), so any such sum lies
+// within a factor (1 +- g), g = (n - 1) 2^-24 / (1 - (n - 1) 2^-24), of T,
+// the exact sum of the t[i]. The rms's sum is thus within about 2g of the
+// one from `squares`, widened here to 4 n 2^-24; rmsOfSum is monotone in the
+// sum, so rms at both ends of that interval decides wherever both ends
+// agree.
+bool rmsAtLeastBy(const float* a, int32_t n, float level, RmsOp rmsOp,
+                  float (*rmsOfSum)(float sum, float count),
+                  float (*squares)(const float* a, int32_t n))
+{
+    float exact = 0.0f;
+    if (n > 0 && n <= (1 << 20)) {
+        const float total = squares(a, n);
+        // A NaN or infinite square, or a sum past the float range: the rms
+        // decides.
+        const double slack = 4.0 * double(n) * 0x1p-24;
+        const double high = double(total) * (1.0 + slack);
+        if (high < double(FLT_MAX)) {
+            const float count = static_cast<float>(n);
+            if (!(level > rmsOfSum(static_cast<float>(double(total) * (1.0 - slack)), count)))
+                return true;
+            if (level > rmsOfSum(static_cast<float>(high), count))
+                return false;
+        }
     }
-    rms(a, &chain, n);
-    return !(level > chain) && std::isfinite(chain);
+    rmsOp(a, &exact, n);
+    return !(level > exact) && std::isfinite(exact);
+}
+
+bool rmsAtLeast(const float* a, int32_t n, float level)
+{
+    return rmsAtLeastBy(
+        a, n, level, rms, [](float sum, float count) { return sqrtf(sum / count); }, sumOfSquares);
 }
 
 } // namespace generic

@@ -53,5 +53,17 @@ int32_t doubleCountPlusOne(int32_t n);
 // near overflow).
 bool rmsAtLeast(const float* a, int32_t n, float level);
 
+// The same for any rms that is rmsOfSum(s, n) of s, the float sum of the
+// squares a[i] * a[i] in some order, with rmsOfSum non-decreasing in s:
+// squares sums them in any order for the bound, and rms itself decides
+// where the bound does not.
+using RmsOp = int32_t (*)(const float* a, float* out, int32_t n);
+bool rmsAtLeastBy(const float* a, int32_t n, float level, RmsOp rms,
+                  float (*rmsOfSum)(float sum, float count),
+                  float (*squares)(const float* a, int32_t n));
+
+// The squares' sum in sixteen float chains side by side.
+float sumOfSquares(const float* a, int32_t n);
+
 } // namespace generic
 } // namespace varnel

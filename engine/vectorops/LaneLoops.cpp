@@ -4,6 +4,7 @@
 // AVX level), so the instruction audit can check the latter.
 
 #include "engine/DownmixLanes.h"
+#include "engine/vectorops/FrameLanes.h"
 #include "engine/features/HarmonicLanes.h"
 #include "engine/features/WindowLanes.h"
 #include "engine/resample/ConverterLanes.h"
@@ -48,6 +49,16 @@ void VARNEL_LANE_ENTRY(downmixLanes)(const float* a, const float* b, float facto
 void VARNEL_LANE_ENTRY(windowDots)(const WindowDots& d)
 {
     windowDots<Lanes>(d);
+}
+
+void VARNEL_LANE_ENTRY(windowedCopy)(float* dst, const float* src, const float* window, int32_t n)
+{
+    windowedCopy<Lanes>(dst, src, window, n);
+}
+
+float VARNEL_LANE_ENTRY(sumOfSquares)(const float* a, int32_t n)
+{
+    return sumOfSquares<Lanes>(a, n);
 }
 
 } // namespace varnel

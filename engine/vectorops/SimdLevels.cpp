@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "engine/fft/CvrlfFFTAVX.h"
+#include "engine/vectorops/FrameLanes.h"
 #include "engine/fft/CvrlfFFTSSE.h"
 #include "engine/vectorops/EngineMemory.h"
 #include "engine/vectorops/GenericOps.h"
@@ -265,6 +266,21 @@ ProcessorRegisters readProcessorRegisters()
     if (bit(r.leaf1Ecx, 27))
         r.xcr0 = SimdKernels::xgetbvQuery(0); // faults without OSXSAVE
     return r;
+}
+
+bool isKernelRms(int32_t (*rms)(const float* a, float* out, int32_t n))
+{
+    return rms == &Forwarders<AvxKernels>::rms || rms == &Forwarders<Sse4Kernels>::rms ||
+           rms == &Forwarders<Sse3Kernels>::rms || rms == &Forwarders<Sse2Kernels>::rms;
+}
+
+bool kernelRmsAtLeast(const float* a, int32_t n, float level)
+{
+    // What the forwarders' rms makes of the kernel's sum.
+    const auto rmsOfSum = [](float sum, float count) { return sqrtf(sum) / sqrtf(count); };
+    return generic::rmsAtLeastBy(a, n, level, vectorOps.rms, rmsOfSum,
+                                 currentVectorOpsLevel() >= kVectorOpsAvx ? sumOfSquaresAvx
+                                                                          : sumOfSquaresSse2);
 }
 
 int32_t installAvxOps()

@@ -29,6 +29,13 @@ ProcessorRegisters readProcessorRegisters();
 // force (0 when no installer ran).
 int32_t bindSimdLevel(int32_t cap);
 
+// Whether rms is a SIMD level's: sqrt(the squares' sum in the kernel's
+// order) / sqrt(n).
+bool isKernelRms(int32_t (*rms)(const float* a, float* out, int32_t n));
+// For such an rms in vectorOps.rms: whether it would be finite and not below
+// level, from a bound on its sum where the bound settles it.
+bool kernelRmsAtLeast(const float* a, int32_t n, float level);
+
 // Each overwrites slots 0 to 33, 36 and 37 of a table that installGenericOps
 // has just filled and returns its level.
 int32_t installAvxOps();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -54,10 +55,20 @@ TEST_P(WhiteningLanes, MeanIsTheLevelsDotPerBin)
     std::uniform_real_distribution<float> mantissa(1.0f, 2.0f);
     std::uniform_int_distribution<int> exponent(-6, 6);
     Vector<float> storage(c.bins + 4);
-    for (int32_t i = 0; i < storage.count; ++i)
-        storage.data[i] = std::ldexp(mantissa(rng), exponent(rng));
     Vector<float> expected(c.bins);
-    for (int32_t offset = 0; offset < 4; ++offset) {
+    // Bins of either sign, and a run of -0 a window long (+0 + -0 is +0:
+    // where a sum may start from its first product depends on the signs).
+    for (int32_t pass = 0; pass < 8; ++pass) {
+        const bool withSigns = pass >= 4;
+        const int32_t offset = pass % 4;
+        SCOPED_TRACE(withSigns ? "bins of either sign and -0" : "positive bins");
+        for (int32_t i = 0; i < storage.count; ++i) {
+            const float v = std::ldexp(mantissa(rng), exponent(rng));
+            storage.data[i] = withSigns && i % 3 == 0 ? -v : v;
+        }
+        if (withSigns)
+            for (int32_t i = 0; i < std::min(c.length + 6, storage.count); ++i)
+                storage.data[storage.count - 1 - i] = -0.0f;
         const Vector<float>::Section in(storage.data + offset, c.bins);
         Vector<float> out(c.bins);
         whitening.process(out, in, 1e-4f, false);

@@ -1,4 +1,5 @@
 #include "engine/vectorops/GenericOps.h"
+#include "engine/vectorops/SimdLevels.h"
 #include "engine/vectorops/VectorOps.h"
 
 #include "tests/engine/vectorops/NamedCases.h"
@@ -383,17 +384,16 @@ TEST(Reductions, RmsOfConstantAndSilentBlocks)
     EXPECT_EQ(out, 0.0f);
 }
 
-// The silence gate's answer without the rms chain must be the chain's own:
-// frames of many scales and lengths, special values, sums near overflow,
-// and levels at, one step beside and far from each frame's rms (the first
-// ones inside the bound's margin, so the chain decides there).
-TEST(Reductions, RmsGateGivesTheChainsAnswer)
+// Frames for the silence gate: many scales and lengths, special values and
+// sums near overflow.
+struct GateFrame {
+    std::string name;
+    std::vector<float> values;
+};
+
+std::vector<GateFrame> gateFrames()
 {
-    struct Frame {
-        std::string name;
-        std::vector<float> values;
-    };
-    std::vector<Frame> frames;
+    std::vector<GateFrame> frames;
     for (int32_t n : {1, 7, 8, 9, 64, 1001, 4095, 4096}) {
         for (float scale : {0x1p-140f, 0x1p-20f, 0x1p-15f, 0.3f, 1.0f, 1e4f, 0x1p60f, 0x1p62f}) {
             std::vector<float> v = randomFloats(n, -1.0f, 1.0f, 90u + unsigned(n));
@@ -412,11 +412,19 @@ TEST(Reductions, RmsGateGivesTheChainsAnswer)
         v[1234] = special;
         frames.push_back({"special " + std::to_string(special), v});
     }
+    return frames;
+}
+
+// The gate's answer without the rms's own sum must be the rms's: levels at,
+// one step beside and far from each frame's rms (the first ones inside the
+// bound's margin, so the rms decides there).
+void expectGateOfRms(const std::function<bool(const float*, int32_t, float)>& gate)
+{
     const float threshold = std::pow(2.0f, -15.0f);
-    for (const Frame& f : frames) {
+    for (const GateFrame& f : gateFrames()) {
         const int32_t n = int32_t(f.values.size());
         float r = 0.0f;
-        generic::rms(f.values.data(), &r, n);
+        vectorOps.rms(f.values.data(), &r, n);
         std::vector<float> levels = {threshold, 0.0f, 1.0f, r, 0.5f * r, 2.0f * r};
         if (std::isfinite(r)) {
             levels.push_back(std::nextafter(r, kInf));
@@ -426,10 +434,32 @@ TEST(Reductions, RmsGateGivesTheChainsAnswer)
         }
         for (float level : levels) {
             SCOPED_TRACE(f.name + " rms " + std::to_string(r) + " level " + std::to_string(level));
-            EXPECT_EQ(generic::rmsAtLeast(f.values.data(), n, level),
-                      !(level > r) && std::isfinite(r));
+            EXPECT_EQ(gate(f.values.data(), n, level), !(level > r) && std::isfinite(r));
         }
     }
+}
+
+TEST(Reductions, RmsGateGivesTheChainsAnswer)
+{
+    ASSERT_TRUE(vectorOps.rms == generic::rms);
+    expectGateOfRms(generic::rmsAtLeast);
+}
+
+// The same at each SIMD level this processor has, against the kernel's rms
+// (its sum in its own order, its own rounding of the root).
+TEST(Reductions, RmsGateGivesEachKernelsAnswer)
+{
+    for (int32_t level : {kVectorOpsAvx, kVectorOpsSse4, kVectorOpsSse3, kVectorOpsSse2}) {
+        initVectorOps(-2);
+        initVectorOps(level);
+        if (currentVectorOpsLevel() != level)
+            continue;
+        SCOPED_TRACE("level " + std::to_string(level));
+        ASSERT_TRUE(isKernelRms(vectorOps.rms));
+        expectGateOfRms(kernelRmsAtLeast);
+    }
+    initVectorOps(kVectorOpsGeneric);
+    EXPECT_FALSE(isKernelRms(vectorOps.rms));
 }
 
 // Sums in single precision in index order: 2^24 + 1 + 1 stays 2^24.

@@ -562,6 +562,8 @@ TEST_P(LevelDotOrder, GivesTheLevelsDotBitForBit)
                 if (n <= kShortDot) {
                     ASSERT_EQ(bits(shortDot(level, a + ao, b + bo, n)), bits(expected))
                         << "short, n " << n << ", offsets " << ao << " and " << bo;
+                    ASSERT_EQ(bits(shortDotFor(level, n)(a + ao, b + bo)), bits(expected))
+                        << "unrolled, n " << n << ", offsets " << ao << " and " << bo;
                 }
                 float plain = 0.0f;
                 for (int32_t i = 0; i < n; ++i)
