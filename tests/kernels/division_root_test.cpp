@@ -10,7 +10,6 @@
 namespace kerneltest {
 namespace {
 
-const float kInf = std::numeric_limits<float>::infinity();
 
 class DivisionRoot : public ::testing::TestWithParam<SetFns> {};
 

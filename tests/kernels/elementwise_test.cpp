@@ -36,7 +36,6 @@ KernelStatus sqrtStatus(float, const std::vector<float>&, const std::vector<floa
     return 0;
 }
 
-const float kNaN = fromBits(0x7FC00000u);
 
 const ElementwiseCase kCases[] = {
     {"addConst", [](const SetFns& s, float c, const float*, const float*, float* x, int32_t n) { return s.addConst(c, x, n); },

@@ -10,7 +10,6 @@
 namespace kerneltest {
 namespace {
 
-const float kInf = std::numeric_limits<float>::infinity();
 const float kExpLow = fromBits(0xC2AEAC4Au);  // -87.3365021
 const float kExpHigh = fromBits(0x42AE3333u); // 87.0999985
 

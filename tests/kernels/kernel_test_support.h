@@ -76,6 +76,9 @@ inline float fromBits(uint32_t b) {
     std::memcpy(&f, &b, 4);
     return f;
 }
+inline const float kInf = std::numeric_limits<float>::infinity();
+inline const float kNaN = fromBits(0x7FC00000u);
+
 inline uint64_t bits(double d) {
     uint64_t b;
     std::memcpy(&b, &d, 8);

@@ -178,7 +178,7 @@ TEST(Probe, NullMaskWithCpuid) {
 
 // --- cache size ---
 
-const uint32_t kOtherVendor[3] = {0x68747541u, 0x69746E65u, 0x444D4163u};
+const uint32_t kCacheOtherVendor[3] = {0x68747541u, 0x69746E65u, 0x444D4163u};
 
 struct CacheCase {
     const char* note;
@@ -212,7 +212,7 @@ const CacheCase kCacheCases[] = {
     {"no descriptor in the table", kDescriptorVendor, 3, {0x00FF2C01u, 0, 0, 0}, {}, kKernelCacheSizeUnknown, 0},
     {"leaf 2 with two iterations", kDescriptorVendor, 3, {0x00007D02u, 0, 0, 0}, {}, kKernelCacheSizeUnknown, 0},
     {"highest leaf below 2", kDescriptorVendor, 1, {0x00007D01u, 0, 0, 0}, {}, kKernelCpuUnsupported, 0},
-    {"another vendor", kOtherVendor, 0x16, {0x00007D01u, 0, 0, 0}, {leaf4(3, 3, 16, 1, 64, 8192)},
+    {"another vendor", kCacheOtherVendor, 0x16, {0x00007D01u, 0, 0, 0}, {leaf4(3, 3, 16, 1, 64, 8192)},
      kKernelCpuUnsupported, 0},
 };
 

@@ -12,7 +12,6 @@
 namespace kerneltest {
 namespace {
 
-const float kInf = std::numeric_limits<float>::infinity();
 
 class SinCos : public ::testing::TestWithParam<MathFns> {};
 

@@ -9,8 +9,6 @@
 namespace kerneltest {
 namespace {
 
-const float kInf = std::numeric_limits<float>::infinity();
-const float kNaN = fromBits(0x7FC00000u);
 
 class Spectrum : public ::testing::TestWithParam<MathFns> {};
 

@@ -179,7 +179,7 @@ const std::map<std::string, Caller>& callers() {
     return table;
 }
 
-const bool covered = coverFamilies({"sqrtComplex"}); // its rows are per member; here only the count test
+const bool crossSetTestCovered = coverFamilies({"sqrtComplex"}); // its rows are per member; here only the count test
 
 uint64_t nextRandom(uint64_t* s) {
     *s ^= *s << 13;

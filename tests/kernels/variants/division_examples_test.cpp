@@ -434,7 +434,7 @@ TEST(DivisionExamples, ComplexLanes) {
     }
 }
 
-const bool covered = coverFamilies({"divComplexLanes"});
+const bool divisionExamplesTestCovered = coverFamilies({"divComplexLanes"});
 
 } // namespace
 } // namespace varianttest

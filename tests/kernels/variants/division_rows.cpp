@@ -635,7 +635,7 @@ Row divConstByVectorUint16Row() {
     });
 }
 
-const bool registered = addRows({
+const bool divisionRowsRegistered = addRows({
     divConstByVectorRow(),
     divDoubleRow(),
     divComplexRow(),

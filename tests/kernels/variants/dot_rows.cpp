@@ -187,7 +187,7 @@ struct ScaledSum {
     long double err(size_t n) const { return exactInDouble(abs, largest) ? 0 : int32TermError(n, abs); }
 };
 
-const std::vector<double> kScales = {1.0, 0.5, -1.0, 3.0, 1e-9, 0.0, kNaN, std::numeric_limits<double>::infinity()};
+const std::vector<double> kDotScales = {1.0, 0.5, -1.0, 3.0, 1e-9, 0.0, kNaN, std::numeric_limits<double>::infinity()};
 
 std::string scaleLabel(double s) { return "scale " + describe(s); }
 
@@ -211,7 +211,7 @@ std::vector<ReductionCase> scaledCases(const std::vector<TA>& smallA, const std:
                                        const std::vector<TA>& fullA, const std::vector<TB>& fullB,
                                        void (*terms)(const TA&, const TB&, ScaledSum*), size_t extra) {
     std::vector<ReductionCase> cases;
-    for (double scale : kScales) {
+    for (double scale : kDotScales) {
         auto call = [scale](const Member& m, const TA* a, const TB* b, int64_t n, void* out) {
             using Fn = void (*)(decltype(scalars(a)), decltype(scalars(b)), int64_t, int32_t*, const double*);
             m.as<Fn>()(scalars(a), scalars(b), n, static_cast<int32_t*>(out), &scale);
@@ -358,7 +358,7 @@ std::vector<ReductionCase> dotComplexInt16Cases(const Member&) {
                                                call, check)};
 }
 
-const bool registered = addRows({
+const bool dotRowsRegistered = addRows({
     reductionRow("dotFloatToDouble", {{4, 4}, 8, 6},
                  [](const Member&) { return realDotCases<float, double>(1, kUnitDouble, kFloats); }),
     reductionRow("dotRealComplexFloatToDouble", {{4, 8}, 16, 4},

@@ -105,7 +105,7 @@ std::vector<ReductionCase> int16Cases(const Member&) {
 const ReductionLayout kDoubleLayout{{8}, 8, 8};
 const ReductionLayout kInt16Layout{{2}, 2, 32, {70, 100}};
 
-const bool registered = addRows({
+const bool extremaRowsRegistered = addRows({
     reductionRow("maxDouble", kDoubleLayout, doubleCases<true>),
     reductionRow("minDouble", kDoubleLayout, doubleCases<false>),
     reductionRow("maxInt16", kInt16Layout, int16Cases<true>),

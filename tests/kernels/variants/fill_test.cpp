@@ -12,7 +12,7 @@
 namespace varianttest {
 namespace {
 
-const bool covered = coverFamilies({"fillI32", "fillI16", "fillU8"});
+const bool fillTestCovered = coverFamilies({"fillI32", "fillI16", "fillU8"});
 
 template <class T> struct FillCase {
     const char* name;

@@ -21,7 +21,7 @@
 namespace varianttest {
 namespace {
 
-const bool covered = coverFamilies({"scaleToInt32", "scaleComplexToInt32"});
+const bool int32ResultsTestCovered = coverFamilies({"scaleToInt32", "scaleComplexToInt32"});
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();

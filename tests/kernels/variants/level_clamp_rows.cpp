@@ -80,7 +80,7 @@ using ClampInPlaceFn = void (*)(const float*, float*, int32_t, int32_t);
 using ClampF64Fn = void (*)(const double*, const double*, double*, int32_t, int32_t);
 using ClampF64InPlaceFn = void (*)(const double*, double*, int32_t, int32_t);
 
-const bool registered = addRows({
+const bool levelClampRowsRegistered = addRows({
     unaryRow<int16_t>("clampI16", {Form::kOutOfPlace, 8},
                       modeClampCases<int16_t, ClampI16Fn, false>({100, -32768, 32767, 0, -5, 100}, {1, 0, 2, -1, 0, 0},
                                                                  false, i16Pool)),

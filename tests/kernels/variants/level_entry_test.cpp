@@ -100,7 +100,7 @@ template <bool kSubtract> Row complexRow(const char* family) {
     });
 }
 
-const bool registered = addRows({
+const bool levelEntryTestRegistered = addRows({
     floatRow<false, true>("add3"),
     floatRow<true, true>("sub3"),
     floatRow<false, false>("add3Unchecked"),
@@ -109,7 +109,7 @@ const bool registered = addRows({
     complexRow<true>("subComplex3"),
 });
 
-const bool covered = coverFamilies(
+const bool levelEntryTestCovered = coverFamilies(
     {"addComplexF32ByLevel", "subComplexF32ByLevel", "magnitudeByLevel", "phaseByLevel", "magnitude", "phase"});
 
 // ---- statuses --------------------------------------------------------------------

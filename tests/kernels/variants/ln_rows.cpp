@@ -328,7 +328,7 @@ template <class T, class Fn, bool kMultiplier> CaseBuilder<T> fixedInPlaceCases(
     };
 }
 
-const bool registered = addRows({
+const bool lnRowsRegistered = addRows({
     lnF32KernelRow(),
     lnF64Row(),
     lnF64ToF32Row(),

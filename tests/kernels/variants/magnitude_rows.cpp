@@ -284,7 +284,7 @@ template <bool kInPlace> Row clampMagnitudeF32Row(const char* family) {
     });
 }
 
-const bool registered = addRows({
+const bool magnitudeRowsRegistered = addRows({
     clampMagnitudeI16Row(),
     clampMagnitudeF64Row(),
     thresholdComplexF32Row<true>("thresholdBelowComplexF32"),

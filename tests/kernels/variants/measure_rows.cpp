@@ -351,7 +351,7 @@ Row phaseSplitRow() {
     });
 }
 
-const bool registered = addRows({
+const bool measureRowsRegistered = addRows({
     unaryRow<double>("absF64", UnaryLayout{Form::kOutOfPlace, 8},
                      absCases<double, void (*)(const double*, double*, int32_t)>(doublePool(3.0))),
     unaryRow<int16_t>("absI16", UnaryLayout{Form::kOutOfPlace, 16},

@@ -25,7 +25,7 @@ using SimdKernels::ComplexI16;
 using SimdKernels::ComplexI32;
 using SimdKernels::LnKernelWork;
 
-const bool covered = coverFamilies({"minElementwise", "minBlockI16", "maxBlockI16", "findFirstI16",
+const bool measureTestCovered = coverFamilies({"minElementwise", "minBlockI16", "maxBlockI16", "findFirstI16",
                                     "scaleFactorMultiplier"});
 
 template <class Fn> std::vector<std::pair<std::string, Fn>> membersAs(const char* family) {

@@ -356,7 +356,7 @@ using V16 = std::vector<int16_t>;
 
 int64_t absDiff(int16_t a, int16_t b) { return std::llabs(int64_t{a} - b); }
 
-const bool registered = addRows({
+const bool reductionRowsRegistered = addRows({
     floatNormRow<float>("normInf", Term::kAbs, Combine::kMax, false),
     floatNormRow<float>("normL1", Term::kAbs, Combine::kAdd, false, true),
     floatNormRow<float>("normDiffInf", Term::kAbs, Combine::kMax, true),

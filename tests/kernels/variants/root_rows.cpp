@@ -425,7 +425,7 @@ Row complexInt16RootRow(const char* family, int kind) {
     });
 }
 
-const bool registered = addRows({
+const bool rootRowsRegistered = addRows({
     sqrtDoubleRow(),
     sqrtComplexRow(),
     sqrtComplexDoubleRow(),

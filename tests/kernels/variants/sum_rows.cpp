@@ -327,7 +327,7 @@ std::vector<ReductionCase> sumComplexDoubleCases(const Member&) {
 // placement moves the flush point.
 const std::vector<size_t> kFlushLengths = {65535, 65536, 65537, 65543, 65544, 131081};
 
-const bool registered = addRows({
+const bool sumRowsRegistered = addRows({
     reductionRow("sumDouble", {{8}, 8, 8}, sumDoubleCases),
     reductionRow("sumInt16", {{2}, 8, 32, kFlushLengths}, sumInt16Cases),
     reductionRow("sumComplexInt16", {{4}, 16, 16, {32767, 32768, 32769, 32772, 65541}}, sumComplexInt16Cases),

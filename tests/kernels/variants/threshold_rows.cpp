@@ -333,7 +333,7 @@ template <class T> Row absIntRow(const char* family, size_t block, T (*rule)(T, 
                            [](int32_t level) { return "level " + describe(level); }));
 }
 
-const bool registered = addRows({
+const bool thresholdRowsRegistered = addRows({
     f64Row<true, false>("thresholdBelowF64"),
     f64Row<false, false>("thresholdAboveF64"),
     f64Row<true, true>("thresholdBelowF64InPlace"),
