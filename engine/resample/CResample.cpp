@@ -140,11 +140,12 @@ void wingSums(const FloatTaps& taps, const float* const base[kLanes], ptrdiff_t 
               const int64_t h0[kLanes], int64_t end, int64_t step, WingCache& cache,
               float sums[kLanes])
 {
-    // Lanes at the same table position share the count (and its division).
+    // A wing starts at 0 to step, so it has as many taps as one starting at
+    // 0 or one fewer: one division for the four lanes.
+    const int64_t most = tapCount(0, end, step);
     int64_t counts[kLanes];
-    counts[0] = tapCount(h0[0], end, step);
-    for (int32_t l = 1; l < kLanes; ++l)
-        counts[l] = h0[l] == h0[0] ? counts[0] : tapCount(h0[l], end, step);
+    for (int32_t l = 0; l < kLanes; ++l)
+        counts[l] = most > 0 && h0[l] + (most - 1) * step >= end ? most - 1 : most;
     const int64_t common = std::min(std::min(counts[0], counts[1]), std::min(counts[2], counts[3]));
 
     Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
