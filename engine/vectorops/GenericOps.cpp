@@ -1,6 +1,7 @@
 #include "engine/vectorops/GenericOps.h"
 
 #include "engine/vectorops/EngineMemory.h"
+#include "engine/vectorops/FrameLanes.h"
 #include "engine/vectorops/VectorOps.h"
 
 #include <emmintrin.h>
@@ -378,24 +379,6 @@ int32_t doubleCountPlusOne(int32_t n)
     return static_cast<int32_t>(2u * static_cast<uint32_t>(n) + 1u);
 }
 
-float sumOfSquares(const float* a, int32_t n)
-{
-    __m128 sum[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-    int32_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        for (int32_t k = 0; k < 4; ++k) {
-            const __m128 x = _mm_loadu_ps(a + i + 4 * k);
-            sum[k] = _mm_add_ps(sum[k], _mm_mul_ps(x, x));
-        }
-    }
-    float lanes[4];
-    _mm_storeu_ps(lanes, _mm_add_ps(_mm_add_ps(sum[0], sum[1]), _mm_add_ps(sum[2], sum[3])));
-    float total = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    for (; i < n; ++i)
-        total = a[i] * a[i] + total;
-    return total;
-}
-
 // The rms adds the same float squares t[i], all >= 0, in its order, and so
 // does any other order of them: each addition is within a relative 2^-24 of
 // the exact one (an addition that underflows is exact), so any such sum lies
@@ -430,7 +413,8 @@ bool rmsAtLeastBy(const float* a, int32_t n, float level, RmsOp rmsOp,
 bool rmsAtLeast(const float* a, int32_t n, float level)
 {
     return rmsAtLeastBy(
-        a, n, level, rms, [](float sum, float count) { return sqrtf(sum / count); }, sumOfSquares);
+        a, n, level, rms, [](float sum, float count) { return sqrtf(sum / count); },
+        sumOfSquaresSse2);
 }
 
 } // namespace generic

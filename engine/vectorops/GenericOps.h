@@ -62,8 +62,5 @@ bool rmsAtLeastBy(const float* a, int32_t n, float level, RmsOp rms,
                   float (*rmsOfSum)(float sum, float count),
                   float (*squares)(const float* a, int32_t n));
 
-// The squares' sum in sixteen float chains side by side.
-float sumOfSquares(const float* a, int32_t n);
-
 } // namespace generic
 } // namespace varnel

@@ -46,7 +46,6 @@ struct HalfResult {
 // Forward half: front x (bins k + 1, k), back y (bins m - 1, m), weights t.
 // Single level: P = (t_i - i t_r) D, D = x - conj y; X[k] = conj y + P,
 // X[m] = conj x - conj P.
-
 inline HalfResult forwardHalf(__m128 x, __m128 y, __m128 t) {
     const __m128 p = rotatedProduct(t, _mm_addsub_ps(x, y));
     const __m128 xk = _mm_addsub_ps(p, _mm_xor_ps(y, signAll()));
