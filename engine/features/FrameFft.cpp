@@ -5,7 +5,6 @@
 
 #include "engine/ComponentStatus.h"
 #include "engine/features/AlignedFloats.h"
-#include "engine/vectorops/FrameLanes.h"
 #include "engine/fft/CvrlfFFTAVX.h"
 #include "engine/fft/CvrlfFFTSSE.h"
 #include "engine/vectorops/EngineMemory.h"
@@ -14,8 +13,8 @@
 namespace varnel {
 
 struct FrameFft::Setup {
-    using Forward = SimdKernels::KernelStatus (*)(const float*, float*, const SimdKernels::FftSpec*,
-                                                  uint8_t*);
+    using Forward = SimdKernels::KernelStatus (*)(const float*, const float*, float*,
+                                                  const SimdKernels::FftSpec*, uint8_t*);
     Setup(int32_t n, int32_t specBytes) : window(static_cast<size_t>(n)), specMemory((static_cast<size_t>(specBytes) + 3) / 4) {}
 
     Forward forward = nullptr;
@@ -45,7 +44,7 @@ std::shared_ptr<const FrameFft::Setup> setupOf(int32_t n)
     if (Set::getSizes(order, SimdKernels::kFftScaleNone, 1, &specBytes, &initBytes, &workBytes) != 0)
         return nullptr;
     auto setup = std::make_shared<FrameFft::Setup>(n, specBytes);
-    setup->forward = Set::forward;
+    setup->forward = Set::forwardWindowed;
     setup->workBytes = workBytes;
     setup->workAlignment = Set::alignment;
     fillWindow(setup->window.data, n, kWindowHann);
@@ -104,9 +103,6 @@ void FrameFft::release()
     if (fft != nullptr)
         vectorOps.fftDestroy(&fft);
     fft = nullptr;
-    if (input != nullptr)
-        vectorOps.free(&input);
-    input = nullptr;
     engineFree(work);
     work = nullptr;
     setup.reset();
@@ -126,7 +122,6 @@ bool FrameFft::init(int32_t fftSize)
         size = fftSize;
         return true;
     }
-    input = vectorOps.alloc(fftSize);
     work = static_cast<uint8_t*>(engineAlloc(static_cast<size_t>(shared->workBytes), shared->workAlignment));
     setup = std::move(shared);
     size = fftSize;
@@ -140,12 +135,9 @@ void FrameFft::forward(float* dst, const float* src)
         return;
     }
     // What the level's FFT object does with a Hann window and no padding
-    // (copy, then the level's multiply), in one pass.
-    if (currentVectorOpsLevel() >= kVectorOpsAvx)
-        windowedCopyAvx(input, src, setup->window.data, size);
-    else
-        windowedCopySse2(input, src, setup->window.data, size);
-    setup->forward(input, dst, setup->spec, work);
+    // (copy, then the level's multiply), the products formed as the kernel
+    // reads its input.
+    setup->forward(src, setup->window.data, dst, setup->spec, work);
 }
 
 } // namespace varnel

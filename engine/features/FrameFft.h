@@ -11,7 +11,7 @@ class CvrlfFFT_If;
 // packs it, with the same operations. Where the level's FFT class runs a
 // kernel set, the kernel's set-up and the window are read-only once made, so
 // they exist once per process per level and size and an instance holds only
-// what a transform writes (its input and work buffers); other levels keep an
+// what a transform writes (its work buffer); other levels keep an
 // FFT object of the level per instance.
 class FrameFft {
 public:
@@ -33,7 +33,6 @@ public:
 private:
     std::shared_ptr<const Setup> setup;
     CvrlfFFT_If* fft = nullptr;
-    float* input = nullptr;
     uint8_t* work = nullptr;
     int32_t size = 0;
 };

@@ -12,6 +12,7 @@ struct AvxFftSet {
     static constexpr auto getSizes = SimdKernels::Avx::fftGetSizes;
     static constexpr auto init = SimdKernels::Avx::fftInit;
     static constexpr auto forward = SimdKernels::Avx::fftForward;
+    static constexpr auto forwardWindowed = SimdKernels::Avx::fftForwardWindowed;
     static constexpr auto inverse = SimdKernels::Avx::fftInverse;
 };
 

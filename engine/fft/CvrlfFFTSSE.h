@@ -13,6 +13,7 @@ struct Sse41FftSet {
     static constexpr auto getSizes = SimdKernels::Sse41::fftGetSizes;
     static constexpr auto init = SimdKernels::Sse41::fftInit;
     static constexpr auto forward = SimdKernels::Sse41::fftForward;
+    static constexpr auto forwardWindowed = SimdKernels::Sse41::fftForwardWindowed;
     static constexpr auto inverse = SimdKernels::Sse41::fftInverse;
 };
 
@@ -24,6 +25,7 @@ struct Sse3FftSet {
     static constexpr auto getSizes = SimdKernels::Sse3::fftGetSizes;
     static constexpr auto init = SimdKernels::Sse3::fftInit;
     static constexpr auto forward = SimdKernels::Sse3::fftForward;
+    static constexpr auto forwardWindowed = SimdKernels::Sse3::fftForwardWindowed;
     static constexpr auto inverse = SimdKernels::Sse3::fftInverse;
 };
 

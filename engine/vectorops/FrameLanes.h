@@ -2,34 +2,18 @@
 
 // Per-frame loops for any vector width, instantiated by
 // engine/vectorops/LaneLoops.cpp for each width it is built for: the
-// windowed copy of an FFT frame (the same products as a copy followed by the
-// level's multiply, in one pass) and the squares' sum for the silence gate's
-// bound (in an order of its own: the bound holds for any order).
+// squares' sum for the silence gate's bound (in an order of its own: the
+// bound holds for any order).
 
 #include <cstdint>
 
 namespace varnel {
-
-// dst[i] = src[i] * window[i].
-void windowedCopySse2(float* dst, const float* src, const float* window, int32_t n);
-void windowedCopyAvx(float* dst, const float* src, const float* window, int32_t n);
 
 // The sum of a[i] * a[i], four vectors of chains side by side.
 float sumOfSquaresSse2(const float* a, int32_t n);
 float sumOfSquaresAvx(const float* a, int32_t n);
 
 namespace {
-
-template <class L>
-void windowedCopy(float* dst, const float* src, const float* window, int32_t n)
-{
-    int32_t i = 0;
-    for (; i + L::kWidth <= n; i += L::kWidth)
-        L::store(dst + i, L::mul(L::load(src + i), L::load(window + i)));
-    for (; i < n; ++i)
-        dst[i] = src[i] * window[i];
-    L::finish();
-}
 
 template <class L>
 float sumOfSquares(const float* a, int32_t n)

@@ -51,11 +51,6 @@ void VARNEL_LANE_ENTRY(windowDots)(const WindowDots& d)
     windowDots<Lanes>(d);
 }
 
-void VARNEL_LANE_ENTRY(windowedCopy)(float* dst, const float* src, const float* window, int32_t n)
-{
-    windowedCopy<Lanes>(dst, src, window, n);
-}
-
 float VARNEL_LANE_ENTRY(sumOfSquares)(const float* a, int32_t n)
 {
     return sumOfSquares<Lanes>(a, n);

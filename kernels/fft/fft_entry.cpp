@@ -43,6 +43,7 @@ struct FftSetTraits<KernelSet::Avx> : BlockedPath {
     static constexpr auto splitTableForward = fftSplitTableForward;
     static constexpr auto splitTableInverse = fftSplitTableInverse;
     static constexpr auto radixForward = fftRadixForward;
+    static constexpr auto radixForwardWindowed = fftRadixForwardWindowed;
     static constexpr auto radixInverse = fftRadixInverse;
     static constexpr auto realSplitForward = fftRealSplitForward;
     static constexpr auto realSplitInverse = fftRealSplitInverse;
@@ -64,6 +65,7 @@ struct FftSetTraits<KernelSet::KERNEL_SET> : BlockedPath {
     static constexpr auto splitTableForward = fftBuildSplitForward;
     static constexpr auto splitTableInverse = fftBuildSplitInverse;
     static constexpr auto radixForward = fftRadixForward;
+    static constexpr auto radixForwardWindowed = fftRadixForwardWindowed;
     static constexpr auto radixInverse = fftRadixInverse;
     static constexpr auto realSplitForward = fftRealSplitForward;
     static constexpr auto realSplitInverse = fftRealSplitInverse;
@@ -128,10 +130,33 @@ private:
     bool failed_ = false;
 };
 
+// Whether the transform of an order reads its input in the one-pass
+// kernel's gathering first pass, which can form the windowed values there.
+template <class T>
+bool gathersInput(int32_t order) {
+    if (order <= rules().lastCodeletOrder || order > rules().lastOnePassOrder) {
+        return false;
+    }
+    return !T::kBitReversedOrder || order != rules().bitReversedOrder;
+}
+
+// dst[i] = src[i] * window[i]; dst may be src.
+void windowInto(const float* src, const float* window, float* dst, int64_t n) {
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        _mm_storeu_ps(dst + i, _mm_mul_ps(_mm_loadu_ps(src + i), _mm_loadu_ps(window + i)));
+    }
+    for (; i < n; ++i) {
+        dst[i] = src[i] * window[i];
+    }
+}
+
 // The half-length complex transform of H values by the set's ladder, src to
 // dst (in place for the inverse), scaled when the direction asks for it.
+// A window (forward only, on an order that gathersInput) multiplies each
+// input float as it is read.
 template <class T, bool kInverse>
-void complexTransform(const float* src, float* dst, const FftSpec* spec, float* work) {
+void complexTransform(const float* src, const float* window, float* dst, const FftSpec* spec, float* work) {
     const int32_t order = spec->order;
     const bool scaled = (kInverse ? spec->scaleInverse : spec->scaleForward) != 0;
     const int64_t half = int64_t{1} << (order - 1);
@@ -156,6 +181,8 @@ void complexTransform(const float* src, float* dst, const FftSpec* spec, float* 
             const float* twiddles = static_cast<const float*>(spec->twiddles);
             if (kInverse) {
                 T::radixInverse(src, dst, half, twiddles, spec->bitReverse, work);
+            } else if (window != nullptr) {
+                T::radixForwardWindowed(src, window, dst, half, twiddles, spec->bitReverse, work);
             } else {
                 T::radixForward(src, dst, half, twiddles, spec->bitReverse, work);
             }
@@ -168,18 +195,30 @@ void complexTransform(const float* src, float* dst, const FftSpec* spec, float* 
     T::template blockedTransform<kInverse>(src, dst, spec, work);
 }
 
-template <class T, bool kInverse>
-KernelStatus transform(const float* src, float* dst, const FftSpec* spec, uint8_t* work) {
+// kWindowed (forward only): the input is src[i] * window[i].
+template <class T, bool kInverse, bool kWindowed = false>
+KernelStatus transform(const float* src, const float* window, float* dst, const FftSpec* spec, uint8_t* work) {
+    static_assert(!(kInverse && kWindowed), "a window only before a forward transform");
     if (spec == nullptr) {
         return kKernelNullPointer;
     }
     if (spec->id != kFftSpecId) {
         return kKernelBadFftSpec;
     }
-    if (src == nullptr || dst == nullptr) {
+    if (src == nullptr || dst == nullptr || (kWindowed && window == nullptr)) {
         return kKernelNullPointer;
     }
     const int32_t order = spec->order;
+    if (kWindowed && !gathersInput<T>(order)) {
+        // dst takes the products and the transform runs there in place; the
+        // work area comes first, so a failure leaves dst untouched.
+        const WorkArea area(spec, work);
+        if (area.failed()) {
+            return kKernelNoMemory;
+        }
+        windowInto(src, window, dst, int64_t{1} << order);
+        return transform<T, kInverse>(dst, nullptr, dst, spec, reinterpret_cast<uint8_t*>(area.area()));
+    }
     if (order <= 4) {
         const auto& codelets = kInverse ? T::codelets().inverse : T::codelets().forward;
         if ((kInverse ? spec->scaleInverse : spec->scaleForward) != 0) {
@@ -195,7 +234,7 @@ KernelStatus transform(const float* src, float* dst, const FftSpec* spec, uint8_
     }
     const int32_t half = int32_t{1} << (order - 1);
     if (!kInverse) {
-        complexTransform<T, false>(src, dst, spec, area.area());
+        complexTransform<T, false>(src, kWindowed ? window : nullptr, dst, spec, area.area());
         const float re = dst[0], im = dst[1];
         dst[0] = re + im;
         dst[1] = re - im;
@@ -206,7 +245,7 @@ KernelStatus transform(const float* src, float* dst, const FftSpec* spec, uint8_
         dst[0] = dc + nyquist;
         dst[1] = dc - nyquist;
         T::realSplitInverse(src, dst, half, static_cast<const float*>(spec->splitInverse));
-        complexTransform<T, true>(dst, dst, spec, area.area());
+        complexTransform<T, true>(dst, nullptr, dst, spec, area.area());
     }
     return kKernelOk;
 }
@@ -322,11 +361,16 @@ KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint, u
 }
 
 KernelStatus fftForward(const float* src, float* dst, const FftSpec* spec, uint8_t* work) {
-    return transform<Traits, false>(src, dst, spec, work);
+    return transform<Traits, false>(src, nullptr, dst, spec, work);
+}
+
+KernelStatus fftForwardWindowed(const float* src, const float* window, float* dst, const FftSpec* spec,
+                                uint8_t* work) {
+    return transform<Traits, false, true>(src, window, dst, spec, work);
 }
 
 KernelStatus fftInverse(const float* src, float* dst, const FftSpec* spec, uint8_t* work) {
-    return transform<Traits, true>(src, dst, spec, work);
+    return transform<Traits, true>(src, nullptr, dst, spec, work);
 }
 
 } // namespace KERNEL_SET

@@ -30,6 +30,11 @@
 //   (-17), src null, then dst null (-8); without a work buffer the work
 //   memory is allocated for the call (-9 when that fails, dst untouched).
 //   work may have any alignment; it must hold the reported work bytes.
+// fftForwardWindowed: fftForward of src[i] * window[i] (one IEEE product per
+//   float, the same bits as the windowed copy's transform) without the copy:
+//   the one-pass orders form the products in the kernel's first pass, the
+//   others in dst before transforming it in place. window (2^order floats)
+//   is checked after src; src is only read, unless it is dst.
 // Every set also has fftZeroFill (dst, bytes): -8 for a null dst, -6 for
 // bytes < 1, else zeroes the bytes with the set's fill; fftInit clears the
 // header with it.
@@ -39,6 +44,8 @@
     KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint,               \
                          uint8_t* specMemory, uint8_t* initBuffer);                              \
     KernelStatus fftForward(const float* src, float* dst, const FftSpec* spec, uint8_t* work);   \
+    KernelStatus fftForwardWindowed(const float* src, const float* window, float* dst,            \
+                                    const FftSpec* spec, uint8_t* work);                          \
     KernelStatus fftInverse(const float* src, float* dst, const FftSpec* spec, uint8_t* work);
 
 namespace SimdKernels {
@@ -98,6 +105,10 @@ void fftRadixForward(const float* src, float* dst, int64_t M, const float* twidd
                      const int32_t* bitReverse, float* work);
 void fftRadixInverse(const float* src, float* dst, int64_t M, const float* twiddles,
                      const int32_t* bitReverse, float* work);
+// fftRadixForward of the values src[i] * window[i] (float i of 2M, one IEEE
+// product each), without writing them anywhere.
+void fftRadixForwardWindowed(const float* src, const float* window, float* dst, int64_t M,
+                             const float* twiddles, const int32_t* bitReverse, float* work);
 // The same on data already in bit-reversed order (position p holds
 // x[bitrev_h(p)]), M >= 4096, in place. interleaveOutput 1: the result
 // interleaved; any other value: in the 8-wide split layout (64-byte unit u

@@ -170,14 +170,35 @@ FFT_ALWAYS_INLINE __m256 load4ComplexAt(const float* p) {
 // 2k + b + bitrev_3(t) M/32 (b the run, t the offset in the run). Every
 // load site is a multiple of 8 floats from src, so a 32-byte aligned src is
 // read by aligned 256-bit loads.
-template <bool kInverse>
+// How the gathering first pass reads its input: the floats as they are, or
+// each times the window's float at the same index (the one multiply a
+// windowed copy would make, so the same bits without the copy).
+struct PlainInput {
+    const float* src;
+    bool aligned() const { return (addr(src) & 31) == 0; }
+    template <bool kAligned>
+    FFT_ALWAYS_INLINE __m256 get(int64_t at) const {
+        return load4ComplexAt<kAligned>(src + at);
+    }
+};
+struct WindowedInput {
+    const float* src;
+    const float* window;
+    bool aligned() const { return ((addr(src) | addr(window)) & 31) == 0; }
+    template <bool kAligned>
+    FFT_ALWAYS_INLINE __m256 get(int64_t at) const {
+        return _mm256_mul_ps(load4ComplexAt<kAligned>(src + at), load4ComplexAt<kAligned>(window + at));
+    }
+};
+
+template <bool kInverse, class Input = PlainInput>
 struct GatherFirstPass {
     static constexpr bool kWholeArray = true;
-    const float* src;
+    Input in;
     const int32_t* bitReverse;
     void operator()(float* w, int64_t from, int64_t m) const {
         const UpperHalvesCleared clean;
-        if ((addr(src) & 31) == 0) {
+        if (in.aligned()) {
             run<true>(w, from, m);
         } else {
             run<false>(w, from, m);
@@ -189,15 +210,15 @@ struct GatherFirstPass {
         int64_t r0 = 0;
         for (int64_t k = 0;;) {
             for (int64_t b = 0; b < 2; ++b) {
-                const float* x = src + 2 * (r0 + b * eighth);
+                const int64_t x = 2 * (r0 + b * eighth);
                 float* g = w + 8 * (2 * k + b);
                 // t = 0..3 land in the eighths 0, 4, 2, 6; t = 4..7 in 1, 5, 3, 7.
                 for (int64_t half = 0; half < 2; ++half) {
-                    const float* xh = x + 8 * half;
+                    const int64_t xh = x + 8 * half;
                     float* gh = g + 8 * groupEighth * half;
-                    firstButterfly<kInverse>(load4ComplexAt<kAligned>(xh), load4ComplexAt<kAligned>(xh + 2 * quarter),
-                                             load4ComplexAt<kAligned>(xh + 4 * quarter),
-                                             load4ComplexAt<kAligned>(xh + 6 * quarter), gh,
+                    firstButterfly<kInverse>(in.template get<kAligned>(xh), in.template get<kAligned>(xh + 2 * quarter),
+                                             in.template get<kAligned>(xh + 4 * quarter),
+                                             in.template get<kAligned>(xh + 6 * quarter), gh,
                                              gh + 32 * groupEighth, gh + 16 * groupEighth, gh + 48 * groupEighth);
                 }
             }

@@ -19,12 +19,12 @@ int32_t log2Of(int64_t m) {
     return h;
 }
 
-template <bool kInverse>
-void radix(const float* src, float* dst, int64_t m, const float* twiddles, const int32_t* bitReverse,
+template <bool kInverse, class Input>
+void radix(const Input& in, float* dst, int64_t m, const float* twiddles, const int32_t* bitReverse,
            float* work) {
     const UpperHalvesCleared clean;
-    float* w = dst != src && (addr(dst) & 31) == 0 ? dst : work;
-    runOnePass<kInverse>(w, log2Of(m), twiddles, GatherFirstPass<kInverse>{src, bitReverse},
+    float* w = dst != in.src && (addr(dst) & 31) == 0 ? dst : work;
+    runOnePass<kInverse>(w, log2Of(m), twiddles, GatherFirstPass<kInverse, Input>{in, bitReverse},
                          InterleavedStore{dst});
 }
 
@@ -44,12 +44,17 @@ void prepermuted(float* data, int64_t m, const float* twiddles, float* work, int
 
 void fftRadixForward(const float* src, float* dst, int64_t M, const float* twiddles, const int32_t* bitReverse,
                      float* work) {
-    radix<false>(src, dst, M, twiddles, bitReverse, work);
+    radix<false>(PlainInput{src}, dst, M, twiddles, bitReverse, work);
+}
+
+void fftRadixForwardWindowed(const float* src, const float* window, float* dst, int64_t M, const float* twiddles,
+                             const int32_t* bitReverse, float* work) {
+    radix<false>(WindowedInput{src, window}, dst, M, twiddles, bitReverse, work);
 }
 
 void fftRadixInverse(const float* src, float* dst, int64_t M, const float* twiddles, const int32_t* bitReverse,
                      float* work) {
-    radix<true>(src, dst, M, twiddles, bitReverse, work);
+    radix<true>(PlainInput{src}, dst, M, twiddles, bitReverse, work);
 }
 
 void fftRadixForwardPrepermuted(float* data, int64_t M, const float* twiddles, float* work,

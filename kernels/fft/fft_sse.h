@@ -40,6 +40,8 @@
 //   src, else in work (8n bytes, 16-byte aligned), which is then the only
 //   other memory written. bitReverse: e[i] = 2 bitrev_{m-2}(i), i < n/4, then
 //   a 0.
+// fftRadixForwardWindowed: fftRadixForward of the values src[i] * window[i]
+//   (float i of 2n, one IEEE product each), without writing them anywhere.
 // fftRadixForwardBitReversed / fftRadixInverseBitReversed: the same on data
 //   held in bit-reversed order, in place; the result is interleaved when
 //   outInterleaved is 1, else in quads of four values (four real parts,
@@ -57,6 +59,8 @@
     void* fftBuildSplitInverse(int32_t order, const float* sine, int32_t resolution, void* dst);   \
     void fftRadixForward(const float* src, float* dst, int64_t n, const float* twiddles,           \
                          const int32_t* bitReverse, float* work);                                  \
+    void fftRadixForwardWindowed(const float* src, const float* window, float* dst, int64_t n,     \
+                                 const float* twiddles, const int32_t* bitReverse, float* work);   \
     void fftRadixInverse(const float* src, float* dst, int64_t n, const float* twiddles,           \
                          const int32_t* bitReverse, float* work);                                  \
     void fftRadixForwardBitReversed(float* data, int64_t n, const float* twiddles, float* work,    \

@@ -168,19 +168,41 @@ inline __m128 get4(const float* p) {
     return kAligned ? _mm_load_ps(p) : _mm_loadu_ps(p);
 }
 
+// How the gathering first pass reads its input: the floats as they are, or
+// each times the window's float at the same index (the one multiply a
+// windowed copy would make, so the same bits without the copy).
+struct PlainInput {
+    const float* src;
+    bool aligned() const { return aligned16(src); }
+    template <bool kAligned>
+    __m128 get(size_t at) const {
+        return get4<kAligned>(src + at);
+    }
+};
+
+struct WindowedInput {
+    const float* src;
+    const float* window;
+    bool aligned() const { return aligned16(src) && aligned16(window); }
+    template <bool kAligned>
+    __m128 get(size_t at) const {
+        return _mm_mul_ps(get4<kAligned>(src + at), get4<kAligned>(window + at));
+    }
+};
+
 // Natural-order input: quad j receives the butterfly of x[t], x[t + n/2],
 // x[t + n/4], x[t + 3n/4], t = bitrev_{m-2}(j), the bit reversal taken from
 // the table (e[4k] is the base of quad 2k, as a complex index).
-template <bool kInverse, bool kAligned>
-inline void gatherTwoPositions(const float* src, size_t n, size_t at, float* q0, float* q1) {
-    const float* p = src + at;
-    firstButterflies<kInverse>(get4<kAligned>(p), get4<kAligned>(p + n), get4<kAligned>(p + n / 2),
-                               get4<kAligned>(p + 3 * n / 2), q0, q1);
+template <bool kInverse, bool kAligned, class Input>
+inline void gatherTwoPositions(const Input& in, size_t n, size_t at, float* q0, float* q1) {
+    firstButterflies<kInverse>(in.template get<kAligned>(at), in.template get<kAligned>(at + n),
+                               in.template get<kAligned>(at + n / 2), in.template get<kAligned>(at + 3 * n / 2), q0,
+                               q1);
 }
 
-template <bool kInverse>
+template <bool kInverse, class Input = PlainInput>
 struct GatherFirstPass {
-    const float* src;
+    Input in;
     const int32_t* bitReverse;
 
     template <bool kAligned>
@@ -192,8 +214,8 @@ struct GatherFirstPass {
         // Steps of 16 values: bases t and t + n/8, two values each.
         do {
             float* q = area + 16 * k;
-            gatherTwoPositions<kInverse, kAligned>(src, n, 2 * base, q, hiQuads + 16 * k);
-            gatherTwoPositions<kInverse, kAligned>(src, n, 2 * base + eighth, q + 8, hiQuads + 16 * k + 8);
+            gatherTwoPositions<kInverse, kAligned>(in, n, 2 * base, q, hiQuads + 16 * k);
+            gatherTwoPositions<kInverse, kAligned>(in, n, 2 * base + eighth, q + 8, hiQuads + 16 * k + 8);
             ++k;
             base = static_cast<size_t>(bitReverse[4 * k]);
         } while (base != 0);
@@ -212,8 +234,8 @@ struct GatherFirstPass {
                 // Bases t, t + 1 into quads 2k(+1) and n/8 + 2k(+1); t + 2,
                 // t + 3 into n/16 + 2k(+1) and 3n/16 + 2k(+1).
                 float* lo = q + half * (n / 2);
-                gatherTwoPositions<kInverse, true>(src, n, at + 4 * half, lo, lo + n);
-                gatherTwoPositions<kInverse, true>(src, n, at + 4 * half + eighth, lo + 8, lo + n + 8);
+                gatherTwoPositions<kInverse, true>(in, n, at + 4 * half, lo, lo + n);
+                gatherTwoPositions<kInverse, true>(in, n, at + 4 * half + eighth, lo + 8, lo + n + 8);
             }
             ++k;
             base = 2 * static_cast<size_t>(bitReverse[8 * k]);
@@ -221,7 +243,7 @@ struct GatherFirstPass {
     }
 
     void operator()(size_t n, float* area) const {
-        if (!aligned16(src)) {
+        if (!in.aligned()) {
             run<false>(n, area);
         } else if (n >= 1024) {
             runWide(n, area);

@@ -11,13 +11,13 @@ namespace KERNEL_SET {
 namespace {
 
 // The passes run in dst when it is 16-byte aligned and apart from src.
-template <bool kInverse>
-void radixNatural(const float* src, float* dst, int64_t count, const float* twiddles, const int32_t* bitReverse,
+template <bool kInverse, class Input>
+void radixNatural(const Input& in, float* dst, int64_t count, const float* twiddles, const int32_t* bitReverse,
                   float* work) {
     const size_t n = static_cast<size_t>(count);
-    float* area = dst != src && aligned16(dst) ? dst : work;
-    runRadixPlanInto<kInverse>(radixPlan(log2Of(n)), n, area, twiddles, GatherFirstPass<kInverse>{src, bitReverse},
-                               dst, true);
+    float* area = dst != in.src && aligned16(dst) ? dst : work;
+    runRadixPlanInto<kInverse>(radixPlan(log2Of(n)), n, area, twiddles,
+                               GatherFirstPass<kInverse, Input>{in, bitReverse}, dst, true);
 }
 
 template <bool kInverse>
@@ -32,12 +32,17 @@ void radixBitReversed(float* data, int64_t count, const float* twiddles, float* 
 
 void fftRadixForward(const float* src, float* dst, int64_t n, const float* twiddles, const int32_t* bitReverse,
                      float* work) {
-    radixNatural<false>(src, dst, n, twiddles, bitReverse, work);
+    radixNatural<false>(PlainInput{src}, dst, n, twiddles, bitReverse, work);
+}
+
+void fftRadixForwardWindowed(const float* src, const float* window, float* dst, int64_t n, const float* twiddles,
+                             const int32_t* bitReverse, float* work) {
+    radixNatural<false>(WindowedInput{src, window}, dst, n, twiddles, bitReverse, work);
 }
 
 void fftRadixInverse(const float* src, float* dst, int64_t n, const float* twiddles, const int32_t* bitReverse,
                      float* work) {
-    radixNatural<true>(src, dst, n, twiddles, bitReverse, work);
+    radixNatural<true>(PlainInput{src}, dst, n, twiddles, bitReverse, work);
 }
 
 void fftRadixForwardBitReversed(float* data, int64_t n, const float* twiddles, float* work, int32_t outInterleaved) {

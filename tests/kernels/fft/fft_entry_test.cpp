@@ -271,6 +271,15 @@ TEST_P(FftEntryPoints, TransformStatusesInTheirCheckOrderLeaveDstAlone)
         EXPECT_EQ(fn(nullptr, y.data(), r.spec(), r.work()), -8);
         EXPECT_EQ(fn(x.data(), nullptr, r.spec(), r.work()), -8);
     }
+    // The windowed forward checks the window after src, before dst.
+    const std::vector<float> w(256, 0.5f);
+    FftSpec bad = *r.spec();
+    bad.id = 5;
+    EXPECT_EQ(set.forwardWindowed(nullptr, nullptr, nullptr, nullptr, nullptr), -8);
+    EXPECT_EQ(set.forwardWindowed(nullptr, nullptr, nullptr, &bad, nullptr), -17);
+    EXPECT_EQ(set.forwardWindowed(nullptr, w.data(), y.data(), r.spec(), r.work()), -8);
+    EXPECT_EQ(set.forwardWindowed(x.data(), nullptr, y.data(), r.spec(), r.work()), -8);
+    EXPECT_EQ(set.forwardWindowed(x.data(), w.data(), nullptr, r.spec(), r.work()), -8);
     EXPECT_EQ(y, std::vector<float>(256, 5.0f));
 }
 
@@ -288,7 +297,8 @@ TEST_P(FftEntryPoints, FailingWorkAllocationGivesNoMemoryAndLeavesDst)
             MallocCounter refuse(true);
             EXPECT_EQ(set.forward(x.data(), y.data(), r.spec(), nullptr), -9) << order;
             EXPECT_EQ(set.inverse(x.data(), y.data(), r.spec(), nullptr), -9) << order;
-            EXPECT_EQ(refuse.calls(), 2);
+            EXPECT_EQ(set.forwardWindowed(x.data(), x.data(), y.data(), r.spec(), nullptr), -9) << order;
+            EXPECT_EQ(refuse.calls(), 3);
         }
         EXPECT_EQ(y, std::vector<float>(static_cast<size_t>(r.n()), 5.0f)) << order;
         // With the allocation the result is the one with the caller's buffer.

@@ -51,6 +51,7 @@ struct FftEntry {
     KernelStatus (*inverse)(const float*, float*, const FftSpec*, uint8_t*);
     KernelStatus (*zeroFill)(void*, int32_t);
     bool (*supported)();
+    KernelStatus (*forwardWindowed)(const float*, const float*, float*, const FftSpec*, uint8_t*);
     const SimdKernels::FftSetRules& rules() const { return SimdKernels::fftSetRules(set); }
 };
 inline void PrintTo(const FftEntry& e, std::ostream* os) { *os << e.name; }
@@ -59,7 +60,7 @@ inline void PrintTo(const FftEntry& e, std::ostream* os) { *os << e.name; }
     FftEntry {                                                                                                  \
         #NS, SimdKernels::KernelSet::NS, LAST, LAST_ONE_PASS, SimdKernels::NS::fftGetSizes,                     \
             SimdKernels::NS::fftInit, SimdKernels::NS::fftForward, SimdKernels::NS::fftInverse,                 \
-            SimdKernels::NS::fftZeroFill, SUPPORTED                                                             \
+            SimdKernels::NS::fftZeroFill, SUPPORTED, SimdKernels::NS::fftForwardWindowed                        \
     }
 
 // Every set runs orders up to 29, the blocked path from 20 (Avx), 19
