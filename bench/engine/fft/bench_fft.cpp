@@ -7,12 +7,17 @@
 //   and the library, as throughput and as time ratios;
 // - at 4096 points also the portable transform (through its class);
 // - the engine's FFT objects at 4096 points: the AVX, SSE4, SSE3 and SSE2
-//   classes against CvrlfFFTGen::forward (all copy the block in; no window).
+//   classes against CvrlfFFTGen::forward (all copy the block in; no window);
+// - the Hann-windowed frame at 4096 points: each set's windowed forward
+//   against a windowed copy followed by its plain forward (the same bits),
+//   and the engine's frame transform (FrameFft) at each vector level.
 #include "engine/ComponentStatus.h"
 #include "engine/fft/CvrlfFFTAVX.h"
 #include "engine/fft/CvrlfFFTGen.h"
 #include "engine/fft/CvrlfFFTSSE.h"
 #include "engine/fft/CvrlfFFT_If.h"
+#include "engine/features/FrameFft.h"
+#include "engine/vectorops/VectorOps.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_sse.h"
 
@@ -73,13 +78,17 @@ struct KernelSet {
     SimdKernels::KernelStatus (*getSizes)(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*);
     SimdKernels::KernelStatus (*init)(SimdKernels::FftSpec**, int32_t, int32_t, int32_t, uint8_t*, uint8_t*);
     SimdKernels::KernelStatus (*forward)(const float*, float*, const SimdKernels::FftSpec*, uint8_t*);
+    SimdKernels::KernelStatus (*forwardWindowed)(const float*, const float*, float*, const SimdKernels::FftSpec*,
+                                                 uint8_t*);
 };
 
 const KernelSet kSets[] = {
-    {"Avx", 29, haveAvx, SimdKernels::Avx::fftGetSizes, SimdKernels::Avx::fftInit, SimdKernels::Avx::fftForward},
+    {"Avx", 29, haveAvx, SimdKernels::Avx::fftGetSizes, SimdKernels::Avx::fftInit, SimdKernels::Avx::fftForward,
+     SimdKernels::Avx::fftForwardWindowed},
     {"Sse41", 29, haveSse41, SimdKernels::Sse41::fftGetSizes, SimdKernels::Sse41::fftInit,
-     SimdKernels::Sse41::fftForward},
-    {"Sse3", 29, always, SimdKernels::Sse3::fftGetSizes, SimdKernels::Sse3::fftInit, SimdKernels::Sse3::fftForward},
+     SimdKernels::Sse41::fftForward, SimdKernels::Sse41::fftForwardWindowed},
+    {"Sse3", 29, always, SimdKernels::Sse3::fftGetSizes, SimdKernels::Sse3::fftInit, SimdKernels::Sse3::fftForward,
+     SimdKernels::Sse3::fftForwardWindowed},
 };
 
 void BM_Library(benchmark::State& state)
@@ -145,6 +154,75 @@ void kernelForward(benchmark::State& state, const KernelSet& set)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
     fftwf_free(out);
+}
+
+// 4096 floats, 32-byte aligned, like the engine's frame buffers.
+struct AlignedBlock {
+    explicit AlignedBlock(const std::vector<float>& v) : p(fftwf_alloc_real(v.size()))
+    {
+        std::copy(v.begin(), v.end(), p);
+    }
+    ~AlignedBlock() { fftwf_free(p); }
+    AlignedBlock(const AlignedBlock&) = delete;
+    AlignedBlock& operator=(const AlignedBlock&) = delete;
+    float* p;
+};
+
+std::vector<float> hannWindow()
+{
+    std::vector<float> w(kSize);
+    varnel::fillWindow(w.data(), kSize, varnel::kWindowHann);
+    return w;
+}
+
+// A Hann-windowed frame of 4096 points: the windowed copy then the plain
+// transform (copy true), or the windowed forward.
+void windowedFrame(benchmark::State& state, const KernelSet& set, bool copy)
+{
+    if (!set.supported()) {
+        state.SkipWithError("not supported by this processor");
+        return;
+    }
+    KernelRecord r(set, 12);
+    const AlignedBlock block{randomBlock(kSize)}, window{hannWindow()}, input{std::vector<float>(kSize)},
+        out{std::vector<float>(kSize)};
+    for (auto _ : state) {
+        if (copy) {
+            for (int i = 0; i < kSize; ++i)
+                input.p[i] = block.p[i] * window.p[i];
+            benchmark::ClobberMemory();
+            set.forward(input.p, out.p, r.record, r.work.data());
+        } else {
+            set.forwardWindowed(block.p, window.p, out.p, r.record, r.work.data());
+        }
+        benchmark::DoNotOptimize(out.p);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSize);
+}
+
+// The engine's frame transform at a vector level (run from the best level
+// down: initVectorOps only lowers it).
+void BM_FrameFft4096(benchmark::State& state)
+{
+    const int level = static_cast<int>(state.range(0));
+    varnel::initVectorOps(level);
+    if (varnel::currentVectorOpsLevel() != level) {
+        state.SkipWithError("level not available on this processor");
+        return;
+    }
+    varnel::FrameFft fft;
+    if (!fft.init(kSize)) {
+        state.SkipWithError("init failed");
+        return;
+    }
+    const AlignedBlock block{randomBlock(kSize)}, out{std::vector<float>(kSize)};
+    for (auto _ : state) {
+        fft.forward(out.p, block.p);
+        benchmark::DoNotOptimize(out.p);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSize);
 }
 
 template <class Fft>
@@ -248,6 +326,14 @@ int main(int argc, char** argv)
     for (const KernelSet& set : kSets)
         benchmark::RegisterBenchmark(kernelName(set).c_str(), kernelForward, set)
             ->DenseRange(kFirstOrder, std::min(last, set.lastOrder));
+    for (const KernelSet& set : kSets) {
+        benchmark::RegisterBenchmark((std::string("BM_") + set.name + "WindowCopyThenForward4096").c_str(),
+                                     windowedFrame, set, true);
+        benchmark::RegisterBenchmark((std::string("BM_") + set.name + "WindowedForward4096").c_str(), windowedFrame,
+                                     set, false);
+    }
+    // Last: it lowers the vector level.
+    benchmark::RegisterBenchmark("BM_FrameFft4096", BM_FrameFft4096)->Arg(6)->Arg(5)->Arg(4)->Arg(3)->Arg(0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -294,6 +380,18 @@ int main(int argc, char** argv)
         if (t > 0.0 && library > 0.0 && portable > 0.0)
             std::printf("%s class, 4096 forward: / library %.2f, / portable class %.2f\n", cls, t / library,
                         t / portable);
+    }
+    std::printf("\nHann-windowed 4096 frame, ns: windowed copy + forward, windowed forward (ratio), / library\n");
+    for (const KernelSet& set : kSets) {
+        const double copy = reporter.perIteration(std::string("BM_") + set.name + "WindowCopyThenForward4096");
+        const double fused = reporter.perIteration(std::string("BM_") + set.name + "WindowedForward4096");
+        if (copy > 0.0 && fused > 0.0 && library > 0.0)
+            std::printf("%6s %8.0f %8.0f (%.3f)  %.2f\n", set.name, copy, fused, fused / copy, fused / library);
+    }
+    for (int level : {6, 5, 4, 3, 0}) {
+        const double t = reporter.perIteration("BM_FrameFft4096/" + std::to_string(level));
+        if (t > 0.0 && library > 0.0)
+            std::printf("FrameFft at level %d: %.0f ns, / library %.2f\n", level, t, t / library);
     }
     return 0;
 }
