@@ -182,11 +182,53 @@ private:
     float* p_;
 };
 
+// The windowed forward transform gives the plain one of the products
+// x[i] * w[i], bit for bit: src and window at several float offsets in 32
+// bytes (together and apart), dst apart or in place, work of the caller's or
+// allocated; src (unless it is dst) and the window only read.
+void checkWindowedForward(const FftEntry& set, Record& r, int32_t order)
+{
+    const int64_t n = r.n();
+    const size_t bytes = static_cast<size_t>(n) * 4;
+    std::vector<float> x = makeSignal(Signal::Random, n, 21), w = makeSignal(Signal::Random, n, 22);
+    // A -0 product, a subnormal one and a zero window weight.
+    x[0] = -0.0f;
+    w[static_cast<size_t>(n - 1)] = 0.0f;
+    if (n > 2) {
+        x[1] = 0x1p-70f;
+        w[1] = 0x1p-70f;
+    }
+    std::vector<float> products(static_cast<size_t>(n));
+    for (size_t i = 0; i < products.size(); ++i) {
+        products[i] = x[i] * w[i];
+    }
+    const std::vector<float> want = r.forward(products);
+    // Above 2^14 points two placements (the paths differ only in the loads).
+    for (int64_t so = 0; so < (order <= 14 ? 8 : 4); so += order <= 14 ? 1 : 3) {
+        for (int64_t wo : {int64_t{0}, so, (so + 5) % 8}) {
+            Aligned src(n, so), window(n, wo);
+            std::memcpy(src.data(), x.data(), bytes);
+            std::memcpy(window.data(), w.data(), bytes);
+            for (int64_t d : {int64_t{0}, int64_t{3}}) {
+                Aligned dst(n, d);
+                ASSERT_EQ(set.forwardWindowed(src.data(), window.data(), dst.data(), r.spec(), r.work()), 0);
+                ASSERT_EQ(std::memcmp(dst.data(), want.data(), bytes), 0) << "windowed, offsets " << so << ", " << wo
+                                                                           << ", " << d;
+            }
+            ASSERT_EQ(std::memcmp(src.data(), x.data(), bytes), 0) << "windowed forward changed its source";
+            ASSERT_EQ(std::memcmp(window.data(), w.data(), bytes), 0) << "windowed forward changed the window";
+            ASSERT_EQ(set.forwardWindowed(src.data(), window.data(), src.data(), r.spec(), nullptr), 0);
+            ASSERT_EQ(std::memcmp(src.data(), want.data(), bytes), 0) << "windowed in place, offsets " << so << ", "
+                                                                       << wo;
+        }
+    }
+}
+
 class FftPlacement : public ::testing::TestWithParam<SetOrders> {};
 
 // In place, src and dst at every float offset in 32 bytes, work at every
 // byte offset (a few above order 14) and allocated for the call: the same
-// bits.
+// bits; and the windowed forward as the transform of the products.
 TEST_P(FftPlacement, SameBitsWhereverTheArraysAre)
 {
     const FftEntry& set = GetParam().set;
@@ -231,68 +273,12 @@ TEST_P(FftPlacement, SameBitsWhereverTheArraysAre)
         EXPECT_TRUE(sameBits(y, spectrum));
         ASSERT_EQ(set.inverse(spectrum.data(), y.data(), r.spec(), nullptr), 0);
         EXPECT_TRUE(sameBits(y, samples));
+        checkWindowedForward(set, r, order);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, FftPlacement,
                          ::testing::ValuesIn(setOrders({0, 2, 4, 5, 6, 7, 8, 11, 12, 13, 14, 17, 18, 19}, kLargestSweptOrder)),
-                         setOrdersName);
-
-// ---- the window formed as the input is read -----------------------------------
-
-class FftWindowed : public ::testing::TestWithParam<SetOrders> {};
-
-// The windowed forward transform gives the plain one of the products
-// x[i] * w[i], bit for bit: src and window at several float offsets in 32
-// bytes (together and apart), dst apart or in place, work of the caller's or
-// allocated; src (unless it is dst) and the window only read.
-TEST_P(FftWindowed, SameBitsAsTheTransformOfTheProducts)
-{
-    const FftEntry& set = GetParam().set;
-    FFTTEST_REQUIRE_SET(set);
-    for (int32_t order : GetParam().group.orders) {
-        SCOPED_TRACE("order " + std::to_string(order));
-        Record r(set, order);
-        ASSERT_EQ(r.status(), 0);
-        const int64_t n = r.n();
-        const size_t bytes = static_cast<size_t>(n) * 4;
-        std::vector<float> x = makeSignal(Signal::Random, n, 21), w = makeSignal(Signal::Random, n, 22);
-        // A -0 product, a subnormal one and a zero window weight.
-        x[0] = -0.0f;
-        w[n - 1] = 0.0f;
-        if (n > 2) {
-            x[1] = 0x1p-70f;
-            w[1] = 0x1p-70f;
-        }
-        std::vector<float> products(static_cast<size_t>(n));
-        for (size_t i = 0; i < products.size(); ++i) {
-            products[i] = x[i] * w[i];
-        }
-        const std::vector<float> want = r.forward(products);
-        // Above 2^14 points two placements (the paths differ only in the loads).
-        const int64_t step = order <= 14 ? 1 : 3;
-        for (int64_t so = 0; so < (order <= 14 ? 8 : 4); so += step) {
-            for (int64_t wo : {int64_t{0}, so, (so + 5) % 8}) {
-                Aligned src(n, so), window(n, wo);
-                std::memcpy(src.data(), x.data(), bytes);
-                std::memcpy(window.data(), w.data(), bytes);
-                for (int64_t d : {int64_t{0}, int64_t{3}}) {
-                    Aligned dst(n, d);
-                    ASSERT_EQ(set.forwardWindowed(src.data(), window.data(), dst.data(), r.spec(), r.work()), 0);
-                    ASSERT_EQ(std::memcmp(dst.data(), want.data(), bytes), 0)
-                        << "offsets " << so << ", " << wo << ", " << d;
-                }
-                ASSERT_EQ(std::memcmp(src.data(), x.data(), bytes), 0) << "src changed";
-                ASSERT_EQ(std::memcmp(window.data(), w.data(), bytes), 0) << "window changed";
-                ASSERT_EQ(set.forwardWindowed(src.data(), window.data(), src.data(), r.spec(), nullptr), 0);
-                ASSERT_EQ(std::memcmp(src.data(), want.data(), bytes), 0) << "in place, offsets " << so << ", " << wo;
-            }
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Orders, FftWindowed,
-                         ::testing::ValuesIn(setOrders({0, 3, 5, 6, 7, 8, 11, 12, 13, 16, 17, 18, 19})),
                          setOrdersName);
 
 INSTANTIATE_TEST_SUITE_P(Sets, FftSet, ::testing::ValuesIn(allEntries()), entryName);
