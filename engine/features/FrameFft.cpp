@@ -6,8 +6,10 @@
 #include "engine/ComponentStatus.h"
 #include "engine/features/AlignedFloats.h"
 #include "engine/fft/CvrlfFFTAVX.h"
+#include "engine/fft/CvrlfFFTGen.h"
 #include "engine/fft/CvrlfFFTSSE.h"
 #include "engine/vectorops/EngineMemory.h"
+#include "engine/fft/PortableRealFft.h"
 #include "engine/vectorops/VectorOps.h"
 
 namespace varnel {
@@ -103,6 +105,7 @@ void FrameFft::release()
     if (fft != nullptr)
         vectorOps.fftDestroy(&fft);
     fft = nullptr;
+    portable = nullptr;
     engineFree(work);
     work = nullptr;
     setup.reset();
@@ -115,10 +118,13 @@ bool FrameFft::init(int32_t fftSize)
     std::shared_ptr<const Setup> shared = sharedSetup(fftSize);
     if (shared == nullptr) {
         // A refused FFT leaves no object.
+        const bool generic = vectorOps.fftCreate == &CvrlfFFTGen::create;
         if (vectorOps.fftCreate(&fft, fftSize, 1, kWindowHann) != kStatusOk || fft == nullptr) {
             fft = nullptr;
             return false;
         }
+        if (generic)
+            portable = static_cast<CvrlfFFTGen*>(fft);
         size = fftSize;
         return true;
     }
@@ -130,6 +136,15 @@ bool FrameFft::init(int32_t fftSize)
 
 void FrameFft::forward(float* dst, const float* src)
 {
+    if (portable != nullptr) {
+        // What its forward does without padding (copy, then the portable
+        // multiply), the products written straight into dst.
+        const float* window = portable->window;
+        for (int32_t i = 0; i < size; ++i)
+            dst[i] = window[i] * src[i];
+        portableRealFft(size, +1, dst, portable->indexTable, portable->trigTable);
+        return;
+    }
     if (fft != nullptr) {
         fft->forward(dst, src);
         return;

@@ -6,6 +6,7 @@
 namespace varnel {
 
 class CvrlfFFT_If;
+class CvrlfFFTGen;
 
 // The Hann-windowed forward FFT of a frame, packed as the level's FFT object
 // packs it, with the same operations. Where the level's FFT class runs a
@@ -33,6 +34,7 @@ public:
 private:
     std::shared_ptr<const Setup> setup;
     CvrlfFFT_If* fft = nullptr;
+    CvrlfFFTGen* portable = nullptr; // fft, where it is the portable class
     uint8_t* work = nullptr;
     int32_t size = 0;
 };
