@@ -59,6 +59,27 @@ inline float magnitudeOne(const float* pair) {
 // Eight pairs from s into d: exact roots for all eight when any square
 // needs one, else the estimate for all eight.
 inline void magnitudeGroup(const float* s, float* d) {
+#if defined(__AVX__)
+    // The same group in one 256-bit vector: the same operations per lane
+    // (the wide estimate is the narrow one lane by lane), half the
+    // instructions. Pairs 0-1 with 4-5 and 2-3 with 6-7 in the halves, so
+    // one shuffle per half puts re and im in pair order.
+    const __m256 lo = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s)), _mm_loadu_ps(s + 8), 1);
+    const __m256 hi = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s + 4)), _mm_loadu_ps(s + 12), 1);
+    const __m256 re = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 im = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 p = _mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im));
+    const __m256 minNormal = _mm256_set1_ps(loadBits(0x00800000u));
+    const __m256 unsafe = _mm256_or_ps(_mm256_or_ps(_mm256_cmp_ps(p, minNormal, _CMP_LE_OQ), _mm256_cmp_ps(p, p, _CMP_UNORD_Q)),
+                                       _mm256_cmp_ps(p, _mm256_set1_ps(loadBits(0x7F800000u)), _CMP_EQ_OQ));
+    if (_mm256_movemask_ps(unsafe) == 0) {
+        const __m256 a = _mm256_rsqrt_ps(p);
+        const __m256 pa = _mm256_mul_ps(p, a);
+        _mm256_storeu_ps(d, _mm256_mul_ps(_mm256_mul_ps(pa, _mm256_set1_ps(-0.5f)),
+                                          _mm256_sub_ps(_mm256_mul_ps(a, pa), _mm256_set1_ps(3.0f))));
+        return;
+    }
+#endif
     const Squares4 q0 = squares4(s), q1 = squares4(s + 8);
     if (_mm_movemask_ps(_mm_or_ps(needsExactRoot(q0.p, true), needsExactRoot(q1.p, true))) != 0) {
         _mm_storeu_ps(d, exactRoots(q0));

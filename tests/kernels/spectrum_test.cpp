@@ -46,6 +46,37 @@ TEST_P(Spectrum, MagnitudeWithinThreeUlpsOfDoubleHypot) {
     }
 }
 
+// The sets take the same estimate lane by lane, whatever their vector
+// width, so their magnitudes agree to the bit: groups on the estimate, the
+// exact groups of a zero pair or a subnormal square, every placement.
+TEST(SpectrumSets, MagnitudeBitsAgreeAcrossSets) {
+    const std::vector<MathFns>& sets = mathSets();
+    for (int32_t n : tableLengths()) {
+        for (const Placement& where : placements()) {
+            SCOPED_TRACE("n=" + std::to_string(n) + " " + where.describe());
+            std::vector<float> v = pairsOf(static_cast<size_t>(n), static_cast<uint32_t>(3 * n + where.offsetBytes));
+            if (n > 20) {
+                v[2 * 9] = 0.0f;
+                v[2 * 9 + 1] = 0.0f;
+                v[2 * 20] = 1e-25f;
+            }
+            std::vector<std::vector<float>> out;
+            for (const MathFns& set : sets) {
+                PlacedArray src(v.size(), where), dst(static_cast<size_t>(n), where);
+                src.load(v);
+                ASSERT_EQ(set.magnitude(src.data(), dst.data(), n), 0) << set.name;
+                out.push_back(dst.read());
+            }
+            for (size_t k = 1; k < sets.size(); ++k) {
+                for (int32_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(bits(out[k][static_cast<size_t>(i)]), bits(out[0][static_cast<size_t>(i)]))
+                        << sets[k].name << " against " << sets[0].name << " at " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST_P(Spectrum, MagnitudeSpecialValues) {
     const MathFns& set = GetParam();
     // (0, 0) in a group of large values: exact 0, the others still right.
