@@ -37,6 +37,7 @@ PitchExtraction::PitchExtraction() : sampleRate(11025.0f), frameSize(4096)
     const int32_t binCount = spectrumParams.binCount();
     binsPerSemitone = spectrumParams.binsPerSemitone;
     spectrumBins.resize(binCount);
+    heldBins.resize(binCount);
     whitening.init(binCount, 0.5f, binsPerSemitone);
 
     IterativeHSS::Params salienceParams(minFrequency, binsPerSemitone, binCount);
@@ -60,19 +61,55 @@ PitchExtraction::PitchExtraction() : sampleRate(11025.0f), frameSize(4096)
 
 PitchExtraction::~PitchExtraction() = default;
 
-bool PitchExtraction::process(const Vector<float>& frame, Vector<float>& out)
+void PitchExtraction::spectrumOf(const Vector<float>& frame, Vector<float>& bins)
 {
-    logFreqSpectrum.process(spectrumBins, frame);
+    logFreqSpectrum.process(bins, frame);
     // An all-zero spectrum has no level to normalise by.
-    if (spectrumBins.sumSigns().positive)
-        whitening.process(spectrumBins, spectrumBins, 1e-4f, false);
-    harmonicSalience.process(spectrumBins);
-    harmonicSalience.getResult(pitchSalience);
-    harmonicSalience.getResidual(residual);
+    if (bins.sumSigns().positive)
+        whitening.process(bins, bins, 1e-4f, false);
+}
+
+void PitchExtraction::finish(int32_t slot, Vector<float>& out)
+{
+    harmonicSalience.getResult(slot, pitchSalience);
+    harmonicSalience.getResidual(slot, residual);
     vectorOps.add(pitchSalience.data, residual.data, pitchSalience.count);
     vectorOps.mul(pitchSalience.data, binWindow.data, pitchSalience.count);
     copyPrefix(out, pitchSalience);
+}
+
+bool PitchExtraction::process(const Vector<float>& frame, Vector<float>& out)
+{
+    spectrumOf(frame, spectrumBins);
+    harmonicSalience.process(spectrumBins);
+    finish(0, out);
     return true;
+}
+
+void PitchExtraction::hold(const Vector<float>& frame)
+{
+    spectrumOf(frame, heldBins);
+}
+
+void PitchExtraction::processWithHeld(const Vector<float>& frame)
+{
+    spectrumOf(frame, spectrumBins);
+    harmonicSalience.processPair(heldBins, spectrumBins);
+}
+
+void PitchExtraction::processHeld()
+{
+    harmonicSalience.process(heldBins);
+}
+
+void PitchExtraction::getHeld(Vector<float>& out)
+{
+    finish(0, out);
+}
+
+void PitchExtraction::getLatest(Vector<float>& out)
+{
+    finish(1, out);
 }
 
 void PitchExtraction::getBinFrequencies(Vector<float>& out) const
