@@ -50,8 +50,6 @@ PitchExtraction::PitchExtraction() : sampleRate(11025.0f), frameSize(4096)
     for (int32_t i = 0; i < binCount; ++i)
         binFrequencies.data[i] = salienceParams.binFrequency(i);
 
-    pitchSalience.resize(binCount);
-    residual.resize(binCount);
     binWindow.resize(binCount);
     const float span = static_cast<float>(binCount + 1);
     for (int32_t i = 0; i < binCount; ++i)
@@ -71,11 +69,13 @@ void PitchExtraction::spectrumOf(const Vector<float>& frame, Vector<float>& bins
 
 void PitchExtraction::finish(int32_t slot, Vector<float>& out)
 {
-    harmonicSalience.getResult(slot, pitchSalience);
-    harmonicSalience.getResidual(slot, residual);
-    vectorOps.add(pitchSalience.data, residual.data, pitchSalience.count);
-    vectorOps.mul(pitchSalience.data, binWindow.data, pitchSalience.count);
-    copyPrefix(out, pitchSalience);
+    // Elementwise: the prefix out takes is made in place.
+    if (out.count <= 0)
+        return;
+    std::memcpy(out.data, harmonicSalience.resultOf(slot),
+                sizeof(float) * static_cast<size_t>(out.count));
+    vectorOps.add(out.data, harmonicSalience.residualOf(slot), out.count);
+    vectorOps.mul(out.data, binWindow.data, out.count);
 }
 
 bool PitchExtraction::process(const Vector<float>& frame, Vector<float>& out)

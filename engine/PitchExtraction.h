@@ -64,8 +64,6 @@ private:
     SpectralWhitening whitening;
     IterativeHSS harmonicSalience;
     Vector<float> binFrequencies;
-    Vector<float> pitchSalience;
-    Vector<float> residual;
     Vector<float> binWindow;
 };
 

@@ -59,6 +59,10 @@ public:
     int32_t processPair(const Vector<float>& first, const Vector<float>& second);
     int32_t getResult(int32_t slot, Vector<float>& out);
     int32_t getResidual(int32_t slot, Vector<float>& out);
+    // The same values in place (binCount of each), valid until the slot's
+    // next input.
+    const float* resultOf(int32_t slot) const { return slots[slot].pitch.data; }
+    const float* residualOf(int32_t slot) const { return slots[slot].work.data; }
 
     int32_t getMinCandidateBin() const { return minCandidateBin; }
     int32_t getMaxCandidateBin() const { return maxCandidateBin; }
