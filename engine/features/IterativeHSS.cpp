@@ -317,7 +317,9 @@ bool IterativeHSS::begin(Slot& slot, const Vector<float>& in, Run& run)
     return true;
 }
 
-void IterativeHSS::remove(Slot& slot, int32_t k, Run& run)
+// Inlined into both iteration loops: a call per iteration measurably
+// lengthens the chain from one search to the next.
+__attribute__((always_inline)) inline void IterativeHSS::remove(Slot& slot, int32_t k, Run& run)
 {
     float removed = 0.0f;
     for (int32_t h = 0; h < harmonicsPerBin.data[k]; ++h) {
