@@ -53,19 +53,55 @@ void AnalysisCore::process(const Vector<float>::Section& block)
         framer.advance(hopSize);
         if (!passesGate(frame))
             continue;
-        pitchExtraction.process(frame, framePitch);
-        // A finite frame can still overflow inside the spectrum; its vector
-        // is left out in the same way.
-        const Vector<float>::SumSigns frameSum = framePitch.sumSigns();
-        if (!frameSum.finite)
+        if (!holding) {
+            pitchExtraction.hold(frame);
+            holding = true;
             continue;
-        vectorOps.add(pitchSum.data, framePitch.data, pitchSum.count);
-        if (frameSum.nonZero)
-            framePitch.normalizeL1();
-        vectorOps.add(normalizedPitchSum.data, framePitch.data, normalizedPitchSum.count);
+        }
+        pitchExtraction.processWithHeld(frame);
+        holding = false;
+        pitchExtraction.getHeld(framePitch);
+        accumulate();
+        pitchExtraction.getLatest(framePitch);
+        accumulate();
     }
     // After this the framer holds no pointer into resampledBlock.
     framer.flush();
+}
+
+void AnalysisCore::accumulate() const
+{
+    // A finite frame can still overflow inside the spectrum; its vector is
+    // left out in the same way.
+    const Vector<float>::SumSigns frameSum = framePitch.sumSigns();
+    if (!frameSum.finite)
+        return;
+    vectorOps.add(pitchSum.data, framePitch.data, pitchSum.count);
+    if (frameSum.nonZero)
+        framePitch.normalizeL1();
+    vectorOps.add(normalizedPitchSum.data, framePitch.data, normalizedPitchSum.count);
+}
+
+void AnalysisCore::flushHeld() const
+{
+    if (!holding)
+        return;
+    pitchExtraction.processHeld();
+    holding = false;
+    pitchExtraction.getHeld(framePitch);
+    accumulate();
+}
+
+const Vector<float>& AnalysisCore::getPitchSum() const
+{
+    flushHeld();
+    return pitchSum;
+}
+
+const Vector<float>& AnalysisCore::getNormalizedPitchSum() const
+{
+    flushHeld();
+    return normalizedPitchSum;
 }
 
 bool AnalysisCore::passesGate(const Vector<float>& frame) const
@@ -88,6 +124,7 @@ bool AnalysisCore::passesGate(const Vector<float>& frame) const
 
 float AnalysisCore::computeTuningAndChroma(Vector<float>& chroma) const
 {
+    flushHeld();
     const float tuning = tuningEstimator.estimate(pitchSum);
     SimpleChroma folding(binFrequencies, tuning);
     folding.process(normalizedPitchSum);
@@ -99,6 +136,9 @@ float AnalysisCore::computeTuningAndChroma(Vector<float>& chroma) const
 
 void AnalysisCore::reset()
 {
+    // Run the held frame first: the sums are then as if it had been added
+    // at once, and are cleared.
+    flushHeld();
     clear(normalizedPitchSum);
     clear(pitchSum);
     clear(framePitch);

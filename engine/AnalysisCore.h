@@ -32,20 +32,30 @@ public:
     // Clears the sums; the converter and the framer keep their history.
     void reset();
 
-    const Vector<float>& getPitchSum() const { return pitchSum; }
-    const Vector<float>& getNormalizedPitchSum() const { return normalizedPitchSum; }
+    const Vector<float>& getPitchSum() const;
+    const Vector<float>& getNormalizedPitchSum() const;
 
 private:
+    // Adds a frame's pitch vector (in framePitch) to the sums.
+    void accumulate() const;
+    // Runs a held frame on its own and adds it to the sums.
+    void flushHeld() const;
+
     // Whether the frame's rms clears the silence gate (finite and not below
     // the threshold).
     bool passesGate(const Vector<float>& frame) const;
 
     int32_t maxInputFrames;
-    PitchExtraction pitchExtraction;
+    // Gated frames are analysed in pairs: the first is held (its spectrum
+    // only) until the second comes, and the sums are read only after a held
+    // frame has been added, so what every reader sees is as if each frame
+    // were added at once. Hence mutable: the const readers may add it.
+    mutable PitchExtraction pitchExtraction;
+    mutable bool holding = false;
     Vector<float> binFrequencies;
-    Vector<float> framePitch;
-    Vector<float> pitchSum;
-    Vector<float> normalizedPitchSum;
+    mutable Vector<float> framePitch;
+    mutable Vector<float> pitchSum;
+    mutable Vector<float> normalizedPitchSum;
     CBuffSrc framer;
     Vector<float> frame;
     int32_t hopSize;

@@ -37,6 +37,7 @@ PitchExtraction::PitchExtraction() : sampleRate(11025.0f), frameSize(4096)
     const int32_t binCount = spectrumParams.binCount();
     binsPerSemitone = spectrumParams.binsPerSemitone;
     spectrumBins.resize(binCount);
+    heldBins.resize(binCount);
     whitening.init(binCount, 0.5f, binsPerSemitone);
 
     IterativeHSS::Params salienceParams(minFrequency, binsPerSemitone, binCount);
@@ -49,8 +50,6 @@ PitchExtraction::PitchExtraction() : sampleRate(11025.0f), frameSize(4096)
     for (int32_t i = 0; i < binCount; ++i)
         binFrequencies.data[i] = salienceParams.binFrequency(i);
 
-    pitchSalience.resize(binCount);
-    residual.resize(binCount);
     binWindow.resize(binCount);
     const float span = static_cast<float>(binCount + 1);
     for (int32_t i = 0; i < binCount; ++i)
@@ -60,19 +59,57 @@ PitchExtraction::PitchExtraction() : sampleRate(11025.0f), frameSize(4096)
 
 PitchExtraction::~PitchExtraction() = default;
 
+void PitchExtraction::spectrumOf(const Vector<float>& frame, Vector<float>& bins)
+{
+    logFreqSpectrum.process(bins, frame);
+    // An all-zero spectrum has no level to normalise by.
+    if (bins.sumSigns().positive)
+        whitening.process(bins, bins, 1e-4f, false);
+}
+
+void PitchExtraction::finish(int32_t slot, Vector<float>& out)
+{
+    // Elementwise: the prefix out takes is made in place.
+    if (out.count <= 0)
+        return;
+    std::memcpy(out.data, harmonicSalience.resultOf(slot),
+                sizeof(float) * static_cast<size_t>(out.count));
+    vectorOps.add(out.data, harmonicSalience.residualOf(slot), out.count);
+    vectorOps.mul(out.data, binWindow.data, out.count);
+}
+
 bool PitchExtraction::process(const Vector<float>& frame, Vector<float>& out)
 {
-    logFreqSpectrum.process(spectrumBins, frame);
-    // An all-zero spectrum has no level to normalise by.
-    if (spectrumBins.sumSigns().positive)
-        whitening.process(spectrumBins, spectrumBins, 1e-4f, false);
+    spectrumOf(frame, spectrumBins);
     harmonicSalience.process(spectrumBins);
-    harmonicSalience.getResult(pitchSalience);
-    harmonicSalience.getResidual(residual);
-    vectorOps.add(pitchSalience.data, residual.data, pitchSalience.count);
-    vectorOps.mul(pitchSalience.data, binWindow.data, pitchSalience.count);
-    copyPrefix(out, pitchSalience);
+    finish(0, out);
     return true;
+}
+
+void PitchExtraction::hold(const Vector<float>& frame)
+{
+    spectrumOf(frame, heldBins);
+}
+
+void PitchExtraction::processWithHeld(const Vector<float>& frame)
+{
+    spectrumOf(frame, spectrumBins);
+    harmonicSalience.processPair(heldBins, spectrumBins);
+}
+
+void PitchExtraction::processHeld()
+{
+    harmonicSalience.process(heldBins);
+}
+
+void PitchExtraction::getHeld(Vector<float>& out)
+{
+    finish(0, out);
+}
+
+void PitchExtraction::getLatest(Vector<float>& out)
+{
+    finish(1, out);
 }
 
 void PitchExtraction::getBinFrequencies(Vector<float>& out) const

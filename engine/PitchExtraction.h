@@ -26,6 +26,18 @@ public:
     // getNumBins()) of values. Always true.
     bool process(const Vector<float>& frame, Vector<float>& out);
 
+    // Frames two at a time, each with exactly the values process gives it:
+    // hold keeps a first frame's spectrum; processWithHeld runs the held
+    // frame and this one side by side, after which getHeld and getLatest
+    // give their values (as out above). processHeld runs a held frame on
+    // its own (then getHeld). Frames are independent: the pitch search,
+    // the largest part of the work, runs as two chains at once.
+    void hold(const Vector<float>& frame);
+    void processWithHeld(const Vector<float>& frame);
+    void processHeld();
+    void getHeld(Vector<float>& out);
+    void getLatest(Vector<float>& out);
+
     float getSampleRate() const { return sampleRate; }
     int getFrameSize() const { return frameSize; }
     int getNumBins() const { return binFrequencies.count; }
@@ -38,16 +50,20 @@ public:
     const Vector<float>& getBinWindow() const { return binWindow; }
 
 private:
+    // The whitened spectrum of the frame, salience's input.
+    void spectrumOf(const Vector<float>& frame, Vector<float>& bins);
+    // Salience slot's pitch plus residual, faded, into out.
+    void finish(int32_t slot, Vector<float>& out);
+
     float sampleRate;
     int32_t frameSize;
     LogFreqSpectrum logFreqSpectrum;
     Vector<float> spectrumBins;
+    Vector<float> heldBins;
     int32_t binsPerSemitone = 0;
     SpectralWhitening whitening;
     IterativeHSS harmonicSalience;
     Vector<float> binFrequencies;
-    Vector<float> pitchSalience;
-    Vector<float> residual;
     Vector<float> binWindow;
 };
 

@@ -65,6 +65,14 @@ int32_t boundedPeakSse2(const HarmonicBlocks& b, float* top, int32_t n, uint32_t
 int32_t boundedPeakAvx(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* stale,
                        int32_t hint);
 
+// Two such searches at once, for 32 groups each (n == 32): bins[i] is what
+// boundedPeak gives for the i-th. Frames are independent, and one search is
+// a chain of dependent steps: two chains side by side take less time than
+// one after the other. Eight lanes only (four would spill the bounds).
+void boundedPeakPairAvx(const HarmonicBlocks& b0, float* top0, uint32_t* stale0, int32_t hint0,
+                        const HarmonicBlocks& b1, float* top1, uint32_t* stale1, int32_t hint1,
+                        int32_t* bins);
+
 namespace {
 
 // The position of the lowest set bit of x (not 0). Written as bsf: the
@@ -320,81 +328,119 @@ __attribute__((always_inline)) inline int32_t laneOf(const HarmonicBlocks& b, in
     return j0 + lowestBit(bits);
 }
 
+// One search over 32 group bounds kept in registers (a bound written as one
+// float and read back in a vector would wait for the store), run pass by
+// pass so that two independent searches can share a loop. Every earlier
+// group's bound, and so every sum in it, is below the first largest bound;
+// when that group is fresh, its first lane with the value is the first
+// position of the largest sum. Sums are >= 0, so a largest bound of 0 makes
+// every sum 0 and bin 0 the first of them.
 template <class L>
-int32_t boundedPeak(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* stale, int32_t hint)
-{
-    // Every earlier group's bound, and so every sum in it, is below the
-    // first largest bound; when that group is fresh, its first lane with the
-    // value is the first position of the largest sum. Sums are >= 0, so a
-    // largest bound of 0 makes every sum 0 and bin 0 the first of them.
+struct BoundedSearch {
     using V = typename L::V;
+    static constexpr int32_t kVectors = 32 / L::kWidth;
+
+    const HarmonicBlocks* b;
+    uint32_t* stale;
+    V t[kVectors];
+    // The group to sum in the next pass, or -1 to search first. The first
+    // pass may start at the hinted group: sums made early change nothing,
+    // every group's sums are the same whenever they are made.
+    int32_t g;
     int32_t bin = 0;
-    if (n == 32) {
-        // The bounds stay in registers: a bound written as one float and read
-        // back in a vector would wait for the store.
-        constexpr int32_t kVectors = 32 / L::kWidth;
-        V t[kVectors];
+
+    __attribute__((always_inline)) BoundedSearch(const HarmonicBlocks& blocks, const float* top,
+                                                 uint32_t* staleBits, int32_t hint)
+        : b(&blocks), stale(staleBits), g(hint)
+    {
         for (int32_t q = 0; q < kVectors; ++q)
             t[q] = L::load(top + L::kWidth * q);
-        // Group numbers of the lanes of each vector.
-        V number[kVectors];
+    }
+
+    // Group numbers of the lanes of each vector.
+    static __attribute__((always_inline)) void numbers(V* number)
+    {
         for (int32_t q = 0; q < kVectors; ++q) {
             float index[L::kWidth];
             for (int32_t l = 0; l < L::kWidth; ++l)
                 index[l] = static_cast<float>(L::kWidth * q + l);
             number[q] = L::load(index);
         }
-        const auto largest = [](const V* v) {
-            V acc = v[0];
-            for (int32_t q = 1; q < kVectors; ++q)
-                acc = L::max(acc, v[q]);
-            return L::spread(acc);
-        };
-        const auto firstHolding = [](const V* v, V mv) {
-            uint32_t bits = 0;
-            for (int32_t q = 0; q < kVectors; ++q)
-                bits |= static_cast<uint32_t>(L::bits(L::equal(v[q], mv))) << (L::kWidth * q);
-            return lowestBit(bits);
-        };
-        // The first pass may start at the hinted group: no search before its
-        // sums. Sums made early change nothing: every group's sums are the
-        // same whenever they are made.
-        int32_t g = hint;
-        for (;; g = -1) {
-            if (g < 0) {
-                const V mv = largest(t);
-                if (!(L::first(mv) > 0.0f))
-                    break;
-                g = firstHolding(t, mv);
-                if ((stale[0] & (1u << g)) == 0) {
-                    bin = laneOf<L>(b, g, mv);
-                    break;
-                }
-            }
-            // The group with the next largest bound is summed beside it
-            // when stale too: most searches need it next, and the two sums'
-            // chains overlap.
-            const V gv = L::set1(static_cast<float>(g));
-            V others[kVectors];
-            for (int32_t q = 0; q < kVectors; ++q)
-                others[q] = L::select(L::equal(number[q], gv), L::zero(), t[q]);
-            const V next = largest(others);
-            const int32_t g2 = firstHolding(others, next);
-            const bool both = L::first(next) > 0.0f && (stale[0] & (1u << g2)) != 0;
-            const V fresh = groupSums<L>(b, g);
-            stale[0] &= ~(1u << g);
-            for (int32_t q = 0; q < kVectors; ++q)
-                t[q] = L::select(L::equal(number[q], gv), fresh, t[q]);
-            if (both) {
-                const V fresh2 = groupSums<L>(b, g2);
-                stale[0] &= ~(1u << g2);
-                const V g2v = L::set1(static_cast<float>(g2));
-                for (int32_t q = 0; q < kVectors; ++q)
-                    t[q] = L::select(L::equal(number[q], g2v), fresh2, t[q]);
+    }
+
+    static __attribute__((always_inline)) V largest(const V* v)
+    {
+        V acc = v[0];
+        for (int32_t q = 1; q < kVectors; ++q)
+            acc = L::max(acc, v[q]);
+        return L::spread(acc);
+    }
+
+    static __attribute__((always_inline)) int32_t firstHolding(const V* v, V mv)
+    {
+        uint32_t bits = 0;
+        for (int32_t q = 0; q < kVectors; ++q)
+            bits |= static_cast<uint32_t>(L::bits(L::equal(v[q], mv))) << (L::kWidth * q);
+        return lowestBit(bits);
+    }
+
+    // One pass; true when bin holds the answer.
+    __attribute__((always_inline)) bool step(const V* number)
+    {
+        if (g < 0) {
+            const V mv = largest(t);
+            if (!(L::first(mv) > 0.0f))
+                return true;
+            g = firstHolding(t, mv);
+            if ((stale[0] & (1u << g)) == 0) {
+                bin = laneOf<L>(*b, g, mv);
+                return true;
             }
         }
+        // The group with the next largest bound is summed beside it when
+        // stale too: most searches need it next, and the two sums' chains
+        // overlap.
+        const V gv = L::set1(static_cast<float>(g));
+        V others[kVectors];
+        for (int32_t q = 0; q < kVectors; ++q)
+            others[q] = L::select(L::equal(number[q], gv), L::zero(), t[q]);
+        const V next = largest(others);
+        const int32_t g2 = firstHolding(others, next);
+        const bool both = L::first(next) > 0.0f && (stale[0] & (1u << g2)) != 0;
+        const V fresh = groupSums<L>(*b, g);
+        stale[0] &= ~(1u << g);
+        for (int32_t q = 0; q < kVectors; ++q)
+            t[q] = L::select(L::equal(number[q], gv), fresh, t[q]);
+        if (both) {
+            const V fresh2 = groupSums<L>(*b, g2);
+            stale[0] &= ~(1u << g2);
+            const V g2v = L::set1(static_cast<float>(g2));
+            for (int32_t q = 0; q < kVectors; ++q)
+                t[q] = L::select(L::equal(number[q], g2v), fresh2, t[q]);
+        }
+        g = -1;
+        return false;
+    }
+
+    __attribute__((always_inline)) void finish(float* top) const
+    {
         for (int32_t q = 0; q < kVectors; ++q)
             L::store(top + L::kWidth * q, t[q]);
+    }
+};
+
+template <class L>
+int32_t boundedPeak(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* stale, int32_t hint)
+{
+    int32_t bin = 0;
+    if (n == 32) {
+        typename L::V number[BoundedSearch<L>::kVectors];
+        BoundedSearch<L>::numbers(number);
+        BoundedSearch<L> s(b, top, stale, hint);
+        while (!s.step(number)) {
+        }
+        s.finish(top);
+        bin = s.bin;
     } else {
         for (;;) {
             float m;
@@ -412,6 +458,33 @@ int32_t boundedPeak(const HarmonicBlocks& b, float* top, int32_t n, uint32_t* st
     }
     L::finish();
     return bin;
+}
+
+// Two independent searches of 32 groups each, their passes taken in turn so
+// that the two chains of dependent work overlap; each search runs exactly as
+// alone. Returns the two bins in bins[0], bins[1].
+template <class L>
+void boundedPeakPair(const HarmonicBlocks& b0, float* top0, uint32_t* stale0, int32_t hint0,
+                     const HarmonicBlocks& b1, float* top1, uint32_t* stale1, int32_t hint1,
+                     int32_t* bins)
+{
+    typename L::V number[BoundedSearch<L>::kVectors];
+    BoundedSearch<L>::numbers(number);
+    BoundedSearch<L> s0(b0, top0, stale0, hint0), s1(b1, top1, stale1, hint1);
+    bool done0 = false, done1 = false;
+    while (!done0 && !done1) {
+        done0 = s0.step(number);
+        done1 = s1.step(number);
+    }
+    while (!done0)
+        done0 = s0.step(number);
+    while (!done1)
+        done1 = s1.step(number);
+    s0.finish(top0);
+    s1.finish(top1);
+    bins[0] = s0.bin;
+    bins[1] = s1.bin;
+    L::finish();
 }
 
 } // namespace

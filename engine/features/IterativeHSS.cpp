@@ -91,9 +91,7 @@ int32_t IterativeHSS::init(const Params& p)
     if (params.harmonicAttenuation == nullptr)
         params.harmonicAttenuation = defaultHarmonicAttenuation;
 
-    residual.resize(p.binCount);
     salience.resize(p.binCount);
-    pitch.resize(p.binCount);
     weights.resize(p.harmonicCount);
     offsets.resize(p.harmonicCount);
     attenuations.resize(p.harmonicCount);
@@ -125,7 +123,6 @@ int32_t IterativeHSS::init(const Params& p)
     int32_t maxOffset = 0;
     for (int32_t h = 0; h < p.harmonicCount; ++h)
         maxOffset = std::max(maxOffset, offsets.data[h]);
-    work.resize(std::max(minCandidateBin, 0) + blocks * kBlock + maxOffset + 1);
     laneHarmonics.resize(blocks * kBlock);
     groupHarmonics.resize(2 * groups);
     for (int32_t g = 0; g < groups; ++g) {
@@ -150,10 +147,15 @@ int32_t IterativeHSS::init(const Params& p)
         boundsAllowed = boundsAllowed && w >= 0.0f && w <= FLT_MAX && a >= 0.0f && a <= 1.0f;
     }
     words = (groups + 31) / 32;
-    bounds.resize(std::max(minCandidateBin, 0) + blocks * kBlock);
-    // Groups padded to a multiple of 32 with bound 0.
-    groupMax.resize((groups + 31) / 32 * 32);
-    stale.resize(words);
+    for (Slot& slot : slots) {
+        slot.work.resize(std::max(minCandidateBin, 0) + blocks * kBlock + maxOffset + 1);
+        slot.pitch.resize(p.binCount);
+        slot.bounds.resize(std::max(minCandidateBin, 0) + blocks * kBlock);
+        // Groups padded to a multiple of 32 with bound 0.
+        slot.groupMax.resize((groups + 31) / 32 * 32);
+        slot.stale.resize(words);
+        slot.lastGroup = -1;
+    }
     // Which groups read each residual bin, then, per candidate, which groups
     // read any bin its removal changes.
     std::vector<uint32_t> readers(static_cast<size_t>(p.binCount) * static_cast<size_t>(words), 0u);
@@ -171,10 +173,10 @@ int32_t IterativeHSS::init(const Params& p)
     return kFeatureOk;
 }
 
-HarmonicBlocks IterativeHSS::blocksOver(float* sums) const
+HarmonicBlocks IterativeHSS::blocksOver(const Slot& slot, float* sums) const
 {
     return {sums,
-            work.data,
+            slot.work.data,
             weights.data,
             offsets.data,
             laneHarmonics.data,
@@ -184,9 +186,9 @@ HarmonicBlocks IterativeHSS::blocksOver(float* sums) const
             maxCandidateBin};
 }
 
-int32_t IterativeHSS::salienceAndPeak()
+int32_t IterativeHSS::salienceAndPeak(Slot& slot)
 {
-    const HarmonicBlocks b = blocksOver(salience.data);
+    const HarmonicBlocks b = blocksOver(slot, salience.data);
     // Every width gives the same sums; the wide one only where the level
     // says the processor has it.
     const BlockPeak blocks = currentVectorOpsLevel() >= kVectorOpsAvx ? harmonicSumsAvx(b)
@@ -225,38 +227,38 @@ int32_t IterativeHSS::findPeak(const BlockPeak& blocks) const
     return k;
 }
 
-float IterativeHSS::startBounds(const Vector<float>& in)
+float IterativeHSS::startBounds(Slot& slot, const Vector<float>& in)
 {
-    const HarmonicBlocks b = blocksOver(bounds.data);
-    const float total = currentVectorOpsLevel() >= kVectorOpsAvx
-                            ? harmonicGroupsAvx(b, groupMax.data, in.data, in.count)
-                            : harmonicGroupsSse2(b, groupMax.data, in.data, in.count);
+    const HarmonicBlocks b = blocksOver(slot, slot.bounds.data);
+    const float total =
+        currentVectorOpsLevel() >= kVectorOpsAvx
+            ? harmonicGroupsAvx(b, slot.groupMax.data, in.data, in.count)
+            : harmonicGroupsSse2(b, slot.groupMax.data, in.data, in.count);
     for (int32_t w = 0; w < words; ++w)
-        stale.data[w] = 0;
-    lastGroup = -1;
+        slot.stale.data[w] = 0;
+    slot.lastGroup = -1;
     return total;
 }
 
-int32_t IterativeHSS::boundedPeak()
+int32_t IterativeHSS::boundedPeak(Slot& slot)
 {
-    const HarmonicBlocks b = blocksOver(bounds.data);
-    uint32_t* staleBits = reinterpret_cast<uint32_t*>(stale.data);
-    const int32_t k = currentVectorOpsLevel() >= kVectorOpsAvx
-                          ? boundedPeakAvx(b, groupMax.data, groupMax.count, staleBits, lastGroup)
-                          : boundedPeakSse2(b, groupMax.data, groupMax.count, staleBits, lastGroup);
-    // The peak's group held the largest bound and is stale after the peak
-    // is removed: the next search starts there.
-    lastGroup = k >= minCandidateBin && k <= maxCandidateBin ? (k - minCandidateBin) / kHarmonicGroup
-                                                            : -1;
+    const HarmonicBlocks b = blocksOver(slot, slot.bounds.data);
+    uint32_t* staleBits = reinterpret_cast<uint32_t*>(slot.stale.data);
+    const int32_t k =
+        currentVectorOpsLevel() >= kVectorOpsAvx
+            ? boundedPeakAvx(b, slot.groupMax.data, slot.groupMax.count, staleBits, slot.lastGroup)
+            : boundedPeakSse2(b, slot.groupMax.data, slot.groupMax.count, staleBits, slot.lastGroup);
+    notePeak(slot, k);
     return k;
 }
 
-void IterativeHSS::markChanged(int32_t k)
+void IterativeHSS::notePeak(Slot& slot, int32_t k)
 {
-    const uint32_t* t = reinterpret_cast<const uint32_t*>(touched.data) + k * words;
-    uint32_t* staleBits = reinterpret_cast<uint32_t*>(stale.data);
-    for (int32_t w = 0; w < words; ++w)
-        staleBits[w] |= t[w];
+    // The peak's group held the largest bound and is stale after the peak
+    // is removed: the next search starts there.
+    slot.lastGroup = k >= minCandidateBin && k <= maxCandidateBin
+                         ? (k - minCandidateBin) / kHarmonicGroup
+                         : -1;
 }
 
 namespace {
@@ -280,7 +282,7 @@ Signs signsOf(const float* x, int32_t n)
 
 } // namespace
 
-int32_t IterativeHSS::process(const Vector<float>& in)
+bool IterativeHSS::begin(Slot& slot, const Vector<float>& in, Run& run)
 {
     // A residual that is finite and >= 0 stays so and only shrinks (each
     // change multiplies a bin by an attenuation within [0, 1]); with weights
@@ -289,55 +291,117 @@ int32_t IterativeHSS::process(const Vector<float>& in)
     // of one iteration are then bounds for the next, and only the groups
     // that may hold the peak are summed again. Any other input takes the
     // full sums and the level's search.
-    const Signs signs = signsOf(in.data, residual.count);
-    const bool bounded = boundsAllowed && signs.finiteAndNotNegative;
+    const int32_t n = salience.count;
+    const Signs signs = signsOf(in.data, n);
+    run.bounded = boundsAllowed && signs.finiteAndNotNegative;
     // Over such values the running sum from +0 is at least each value taken
     // in, so it is 0 exactly when none is above 0; it is then made beside
     // the first sums (startBounds).
-    const bool sumLater = bounded && in.count == residual.count;
+    const bool sumLater = run.bounded && in.count == n;
     const float total = sumLater ? 0.0f : in.sum();
+    vectorOps.setZero(slot.pitch.data, slot.pitch.count);
     if (sumLater ? !signs.positive : total == 0.0f) {
-        vectorOps.setZero(pitch.data, pitch.count);
-        vectorOps.setZero(residual.data, residual.count);
-        return kFeatureOk;
+        vectorOps.setZero(slot.work.data, n);
+        return false;
     }
     // The iterations run on the work buffer, whose zeros after the residual
     // stay zeros: no harmonic read or changed lies past the harmonic limit.
-    const size_t bytes = sizeof(float) * static_cast<size_t>(residual.count);
-    std::memcpy(work.data, in.data, bytes);
-    vectorOps.setZero(pitch.data, pitch.count);
-    float energy = total;
-    if (bounded)
-        energy = startBounds(in);
+    std::memcpy(slot.work.data, in.data, sizeof(float) * static_cast<size_t>(n));
+    run.iteration = 0;
+    run.energy = total;
+    if (run.bounded)
+        run.energy = startBounds(slot, in);
     else
         vectorOps.setZero(salience.data, salience.count); // bins outside the candidates stay 0
+    run.stop = run.energy * params.stopRatio;
+    return true;
+}
 
-    const float stop = energy * params.stopRatio;
-    for (int32_t r = 0; r < params.maxIterations && energy > stop; ++r) {
-        const int32_t k = bounded ? boundedPeak() : salienceAndPeak();
-        float removed = 0.0f;
-        for (int32_t h = 0; h < harmonicsPerBin.data[k]; ++h) {
-            float& x = work.data[k + offsets.data[h]];
-            removed = removed + (1.0f - attenuations.data[h]) * x;
-            x = x * attenuations.data[h];
-        }
-        pitch.data[k] = pitch.data[k] + removed;
-        energy = energy - removed;
-        if (bounded)
-            markChanged(k);
+// Inlined into both iteration loops: a call per iteration measurably
+// lengthens the chain from one search to the next.
+__attribute__((always_inline)) inline void IterativeHSS::remove(Slot& slot, int32_t k, Run& run)
+{
+    float removed = 0.0f;
+    for (int32_t h = 0; h < harmonicsPerBin.data[k]; ++h) {
+        float& x = slot.work.data[k + offsets.data[h]];
+        removed = removed + (1.0f - attenuations.data[h]) * x;
+        x = x * attenuations.data[h];
     }
-    std::memcpy(residual.data, work.data, bytes);
+    slot.pitch.data[k] = slot.pitch.data[k] + removed;
+    run.energy = run.energy - removed;
+    if (run.bounded) {
+        const uint32_t* t = reinterpret_cast<const uint32_t*>(touched.data) + k * words;
+        uint32_t* staleBits = reinterpret_cast<uint32_t*>(slot.stale.data);
+        for (int32_t w = 0; w < words; ++w)
+            staleBits[w] |= t[w];
+    }
+    ++run.iteration;
+}
+
+void IterativeHSS::finish(Slot& slot, Run& run)
+{
+    while (running(run))
+        remove(slot, run.bounded ? boundedPeak(slot) : salienceAndPeak(slot), run);
+}
+
+int32_t IterativeHSS::process(const Vector<float>& in)
+{
+    Run run;
+    if (begin(slots[0], in, run))
+        finish(slots[0], run);
+    return kFeatureOk;
+}
+
+int32_t IterativeHSS::processPair(const Vector<float>& first, const Vector<float>& second)
+{
+    Run runs[2];
+    const bool go0 = begin(slots[0], first, runs[0]);
+    const bool go1 = begin(slots[1], second, runs[1]);
+    // Side by side while both take the bounded search over one word of
+    // groups; whichever goes on alone finishes as process would. Only eight
+    // lanes pay: at four, two searches' bounds do not fit the registers.
+    if (go0 && go1 && runs[0].bounded && runs[1].bounded && slots[0].groupMax.count == 32 &&
+        currentVectorOpsLevel() >= kVectorOpsAvx) {
+        const HarmonicBlocks b0 = blocksOver(slots[0], slots[0].bounds.data);
+        const HarmonicBlocks b1 = blocksOver(slots[1], slots[1].bounds.data);
+        while (running(runs[0]) && running(runs[1])) {
+            int32_t k[2];
+            boundedPeakPairAvx(b0, slots[0].groupMax.data, reinterpret_cast<uint32_t*>(slots[0].stale.data),
+                 slots[0].lastGroup, b1, slots[1].groupMax.data,
+                 reinterpret_cast<uint32_t*>(slots[1].stale.data), slots[1].lastGroup, k);
+            for (int32_t i = 0; i < 2; ++i) {
+                notePeak(slots[i], k[i]);
+                remove(slots[i], k[i], runs[i]);
+            }
+        }
+    }
+    if (go0)
+        finish(slots[0], runs[0]);
+    if (go1)
+        finish(slots[1], runs[1]);
     return kFeatureOk;
 }
 
 int32_t IterativeHSS::getResult(Vector<float>& out)
 {
-    copyOut(pitch, out);
-    return kFeatureOk;
+    return getResult(0, out);
 }
 
 int32_t IterativeHSS::getResidual(Vector<float>& out)
 {
+    return getResidual(0, out);
+}
+
+int32_t IterativeHSS::getResult(int32_t slot, Vector<float>& out)
+{
+    copyOut(slots[slot].pitch, out);
+    return kFeatureOk;
+}
+
+int32_t IterativeHSS::getResidual(int32_t slot, Vector<float>& out)
+{
+    // The work buffer starts with the residual.
+    const Vector<float>::Section residual(slots[slot].work.data, salience.count);
     copyOut(residual, out);
     return kFeatureOk;
 }

@@ -52,6 +52,17 @@ public:
     int32_t process(const Vector<float>& in) override;
     int32_t getResult(Vector<float>& out) override;
     int32_t getResidual(Vector<float>& out);
+    // Two independent inputs at once, each with exactly the result process
+    // gives it: the searches of the two run side by side. Their results
+    // then come from getResult(i, out) and getResidual(i, out), i = 0 for
+    // first; process and getResult(out) use slot 0.
+    int32_t processPair(const Vector<float>& first, const Vector<float>& second);
+    int32_t getResult(int32_t slot, Vector<float>& out);
+    int32_t getResidual(int32_t slot, Vector<float>& out);
+    // The same values in place (binCount of each), valid until the slot's
+    // next input.
+    const float* resultOf(int32_t slot) const { return slots[slot].pitch.data; }
+    const float* residualOf(int32_t slot) const { return slots[slot].work.data; }
 
     int32_t getMinCandidateBin() const { return minCandidateBin; }
     int32_t getMaxCandidateBin() const { return maxCandidateBin; }
@@ -63,14 +74,46 @@ private:
     // Candidates laid out in blocks of kBlock lanes (HarmonicLanes.h).
     static constexpr int32_t kBlock = kHarmonicBlock;
 
-    HarmonicBlocks blocksOver(float* sums) const;
+    // What one input's iterations change. The residual is the work buffer
+    // padded with zeros for the lanes that read past it; for the bounded
+    // search, per candidate its last sum (laid out as the lanes), per group
+    // the largest of them and, as bits, whether it may be stale, and the
+    // group of the last peak found, or -1.
+    struct Slot {
+        Vector<float> work;
+        Vector<float> pitch;
+        Vector<float> bounds;
+        Vector<float> groupMax;
+        Vector<int> stale;
+        int32_t lastGroup = -1;
+    };
+    // One input's iteration count, energy left and stop level.
+    struct Run {
+        int32_t iteration;
+        float energy;
+        float stop;
+        bool bounded;
+    };
+
+    HarmonicBlocks blocksOver(const Slot& slot, float* sums) const;
+    // Sets up the iterations; false when there is none to run (the result
+    // is then made).
+    bool begin(Slot& slot, const Vector<float>& in, Run& run);
+    bool running(const Run& run) const
+    {
+        return run.iteration < params.maxIterations && run.energy > run.stop;
+    }
+    // The rest of one input's iterations, on its own.
+    void finish(Slot& slot, Run& run);
+    // Credits candidate k and removes its share from the residual.
+    void remove(Slot& slot, int32_t k, Run& run);
     // One iteration's salience; returns its peak bin.
-    int32_t salienceAndPeak();
+    int32_t salienceAndPeak(Slot& slot);
     // The same peak from bounds kept between iterations (see process).
     // Returns the input's running sum.
-    float startBounds(const Vector<float>& in);
-    int32_t boundedPeak();
-    void markChanged(int32_t k);
+    float startBounds(Slot& slot, const Vector<float>& in);
+    int32_t boundedPeak(Slot& slot);
+    void notePeak(Slot& slot, int32_t k);
     // The first bin with the largest salience, as VectorOps::maxIndex finds
     // it, from the peak of the whole blocks and the bins outside them.
     int32_t findPeak(const BlockPeak& blocks) const;
@@ -79,31 +122,21 @@ private:
     int32_t minCandidateBin = 0;
     int32_t maxCandidateBin = -1;
     int32_t harmonicLimitBin = -1;
-    Vector<float> residual;
     Vector<float> salience;
-    Vector<float> pitch;
     Vector<float> weights;
     Vector<int> offsets;
     Vector<float> attenuations;
     Vector<int> harmonicsPerBin;
-    // Set-up for the iterations: the residual they work on, padded with
-    // zeros for the lanes that read past it; the harmonic count of every lane
-    // of every block; each group's fewest and most harmonics.
-    Vector<float> work;
+    // The harmonic count of every lane of every block; each group's fewest
+    // and most harmonics.
     Vector<float> laneHarmonics;
     Vector<int> groupHarmonics;
-    // For the bounded search: whether the record allows it; per candidate its
-    // last sum (laid out as the lanes); per group the largest of them and, as
-    // bits, whether it may be stale; per candidate the groups that read a bin
-    // its removal changes, as bits.
+    // Whether the record allows the bounded search; per candidate the groups
+    // that read a bin its removal changes, as bits.
     bool boundsAllowed = false;
-    Vector<float> bounds;
-    Vector<float> groupMax;
-    Vector<int> stale;
     Vector<int> touched;
     int32_t words = 0;
-    // The group of the last peak the bounded search found, or -1.
-    int32_t lastGroup = -1;
+    Slot slots[2];
 };
 
 } // namespace varnel

@@ -35,6 +35,15 @@ int32_t VARNEL_LANE_ENTRY(boundedPeak)(const HarmonicBlocks& b, float* top, int3
     return boundedPeak<Lanes>(b, top, n, stale, hint);
 }
 
+#if defined(__AVX__)
+void boundedPeakPairAvx(const HarmonicBlocks& b0, float* top0, uint32_t* stale0, int32_t hint0,
+                        const HarmonicBlocks& b1, float* top1, uint32_t* stale1, int32_t hint1,
+                        int32_t* bins)
+{
+    boundedPeakPair<Lanes>(b0, top0, stale0, hint0, b1, top1, stale1, hint1, bins);
+}
+#endif
+
 void VARNEL_LANE_ENTRY(evenRun)(const EvenRun& run)
 {
     evenRun<Lanes>(run);

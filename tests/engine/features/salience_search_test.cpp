@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -141,25 +142,40 @@ TEST_P(SalienceSearch, SameBitsAsTheDefinition)
     c.record(p);
     IterativeHSS hss;
     ASSERT_EQ(hss.init(p), 0);
-    for (unsigned seed = 1; seed <= 6; ++seed) {
-        std::mt19937 rng(seed);
+    constexpr unsigned kSeeds = 6;
+    std::vector<std::unique_ptr<Vector<float>>> inputs;
+    std::vector<std::vector<float>> pitches(kSeeds), residuals(kSeeds);
+    inputs.reserve(kSeeds);
+    // Bits, so that the sign of a zero counts.
+    const auto expectResult = [&](int slot, unsigned i, const char* how) {
+        Vector<float> out;
+        hss.getResult(slot, out);
+        EXPECT_EQ(bitsOf(out.data, out.count),
+                  bitsOf(pitches[i].data(), static_cast<int>(pitches[i].size())))
+            << how << " seed " << i + 1;
+        hss.getResidual(slot, out);
+        EXPECT_EQ(bitsOf(out.data, out.count),
+                  bitsOf(residuals[i].data(), static_cast<int>(residuals[i].size())))
+            << how << " seed " << i + 1;
+    };
+    for (unsigned i = 0; i < kSeeds; ++i) {
+        std::mt19937 rng(i + 1);
         std::vector<float> in(static_cast<size_t>(c.bins), 0.0f);
         c.input(in, rng);
-        Vector<float> input(c.bins);
-        std::memcpy(input.data, in.data(), sizeof(float) * in.size());
-        hss.process(input);
-
-        std::vector<float> pitch, residual;
-        salienceDefinition(hss, p, in, pitch, residual);
-        Vector<float> out;
-        hss.getResult(out);
-        // Bits, so that the sign of a zero counts.
-        EXPECT_EQ(bitsOf(out.data, out.count), bitsOf(pitch.data(), static_cast<int>(pitch.size())))
-            << "seed " << seed;
-        hss.getResidual(out);
-        EXPECT_EQ(bitsOf(out.data, out.count),
-                  bitsOf(residual.data(), static_cast<int>(residual.size())))
-            << "seed " << seed;
+        inputs.push_back(std::make_unique<Vector<float>>(c.bins));
+        std::memcpy(inputs.back()->data, in.data(), sizeof(float) * in.size());
+        hss.process(*inputs.back());
+        salienceDefinition(hss, p, in, pitches[i], residuals[i]);
+        expectResult(0, i, "alone");
+    }
+    // Side by side, in both orders: either search may end first.
+    for (unsigned i = 1; i < kSeeds; ++i) {
+        hss.processPair(*inputs[i - 1], *inputs[i]);
+        expectResult(0, i - 1, "first of a pair");
+        expectResult(1, i, "second of a pair");
+        hss.processPair(*inputs[i], *inputs[i - 1]);
+        expectResult(0, i, "first of a pair");
+        expectResult(1, i - 1, "second of a pair");
     }
 }
 

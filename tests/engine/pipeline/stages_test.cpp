@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -257,6 +258,86 @@ TEST(AnalysisCore, EmptySumsGiveAZeroChroma)
     EXPECT_NEAR(core.computeTuningAndChroma(chroma), 440.0f, 0.001f);
     for (int c = 0; c < 12; ++c)
         EXPECT_EQ(chroma.data[c], 0.0f);
+}
+
+std::vector<uint32_t> bitsOf(const Vector<float>& v)
+{
+    std::vector<uint32_t> bits(static_cast<size_t>(v.count));
+    std::memcpy(bits.data(), v.data, sizeof(float) * bits.size());
+    return bits;
+}
+
+// A chord whose notes change every 0.4 s, with a silent gap, at 11025 Hz.
+std::vector<float> changingChord(int samples)
+{
+    std::vector<float> x(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i) {
+        const int part = i / 4410;
+        double v = 0.0;
+        if (part != 3)
+            for (int n = 0; n < 3; ++n) {
+                const double f = 220.0 * std::pow(2.0, (part * 2 + n * 4) / 12.0);
+                v += 0.1 / (n + 1) * std::sin(2 * M_PI * f * i / 11025.0);
+            }
+        x[static_cast<size_t>(i)] = static_cast<float>(v);
+    }
+    return x;
+}
+
+TEST_F(PitchExtractionTest, FramesTakenTwoAtATimeGiveTheirOwnValues)
+{
+    // Frames of a changing chord, a silent one and a full-scale one, each
+    // against the same frame alone; in pairs and, for the last, held alone.
+    const std::vector<float> x = changingChord(6 * 4096);
+    std::vector<std::vector<uint32_t>> alone;
+    Vector<float> frame(4096), out(256);
+    const auto frameAt = [&](int k) {
+        for (int i = 0; i < 4096; ++i)
+            frame.data[i] = k == 5 ? (i % 7 < 3 ? 1.0f : -1.0f) : x[static_cast<size_t>(k * 4096 + i)];
+        if (k == 2)
+            std::memset(frame.data, 0, sizeof(float) * 4096);
+    };
+    for (int k = 0; k < 6; ++k) {
+        frameAt(k);
+        extraction->process(frame, out);
+        alone.push_back(bitsOf(out));
+    }
+    for (int k = 0; k + 1 < 6; ++k) {
+        frameAt(k);
+        extraction->hold(frame);
+        frameAt(k + 1);
+        extraction->processWithHeld(frame);
+        extraction->getHeld(out);
+        EXPECT_EQ(bitsOf(out), alone[static_cast<size_t>(k)]) << "first of pair " << k;
+        extraction->getLatest(out);
+        EXPECT_EQ(bitsOf(out), alone[static_cast<size_t>(k + 1)]) << "second of pair " << k;
+    }
+    frameAt(4);
+    extraction->hold(frame);
+    extraction->processHeld();
+    extraction->getHeld(out);
+    EXPECT_EQ(bitsOf(out), alone[4]);
+}
+
+TEST(AnalysisCore, ReadingTheSumsMidwayChangesNothing)
+{
+    // A frame held for its pair is added when a sum is read: sums read
+    // after every block end as those of a core read once.
+    const std::vector<float> x = changingChord(3 * 11025);
+    AnalysisCore readOften(11025.0f, 16384), readOnce(11025.0f, 16384);
+    for (size_t at = 0; at < x.size(); at += 700) {
+        const int n = static_cast<int>(std::min<size_t>(700, x.size() - at));
+        std::vector<float> block(x.begin() + static_cast<long>(at), x.begin() + static_cast<long>(at) + n);
+        readOften.process(Vector<float>::Section(block.data(), n));
+        readOften.getPitchSum();
+        readOnce.process(Vector<float>::Section(block.data(), n));
+    }
+    EXPECT_EQ(bitsOf(readOften.getPitchSum()), bitsOf(readOnce.getPitchSum()));
+    EXPECT_EQ(bitsOf(readOften.getNormalizedPitchSum()), bitsOf(readOnce.getNormalizedPitchSum()));
+    Vector<float> a(12), b(12);
+    EXPECT_EQ(readOften.computeTuningAndChroma(a), readOnce.computeTuningAndChroma(b));
+    EXPECT_EQ(bitsOf(a), bitsOf(b));
+    EXPECT_GT(readOnce.getPitchSum().sum(), 0.0f);
 }
 
 } // namespace
