@@ -248,20 +248,6 @@ using testing::operator<<;
 
 class ExactAbsSum : public ::testing::TestWithParam<ExactSumCase> {};
 
-uint64_t doubleBits(double x)
-{
-    uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-uint32_t floatBits(float x)
-{
-    uint32_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
 TEST_P(ExactAbsSum, LanesGiveTheIndexOrderSumWhereTheBoundHolds)
 {
     const ExactSumCase& c = GetParam();
@@ -281,7 +267,7 @@ TEST_P(ExactAbsSum, LanesGiveTheIndexOrderSumWhereTheBoundHolds)
         const AbsSumParts parts = width.absSumParts(x.data(), c.n);
         EXPECT_EQ(absSumIsExact(parts, c.n), c.exact);
         if (c.exact) {
-            EXPECT_EQ(doubleBits(parts.sum), doubleBits(serial));
+            EXPECT_EQ(std::memcmp(&parts.sum, &serial, sizeof serial), 0) << parts.sum << " against " << serial;
         }
         if (c.lanesRound) {
             EXPECT_NE(parts.sum, serial) << "the row no longer tells the bound from its neighbour";
@@ -295,8 +281,7 @@ TEST_P(ExactAbsSum, LanesGiveTheIndexOrderSumWhereTheBoundHolds)
     Vector<float> v(c.n);
     std::memcpy(v.data, x.data(), sizeof(float) * x.size());
     v.normalizeL1();
-    for (int32_t i = 0; i < c.n; ++i)
-        ASSERT_EQ(floatBits(v.data[i]), floatBits(expected[static_cast<size_t>(i)])) << i;
+    EXPECT_EQ(std::memcmp(v.data, expected.data(), sizeof(float) * expected.size()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ExactAbsSum, ::testing::ValuesIn(kExactSumCases), testing::CaseName());
