@@ -110,7 +110,7 @@ bool absSumIsExact(const AbsSumParts& parts, int32_t n)
 template <>
 void Vector<float>::normalizeL1()
 {
-    // Step 1's sum in index order is one chain of dependent additions; the
+    // The index-order sum is one chain of dependent additions; the
     // lanes' sum is the same double wherever absSumIsExact proves it.
     const AbsSumParts parts =
         currentVectorOpsLevel() >= kVectorOpsAvx ? absSumPartsAvx(data, count) : absSumPartsSse2(data, count);

@@ -274,8 +274,7 @@ TEST_P(ExactAbsSum, LanesGiveTheIndexOrderSumWhereTheBoundHolds)
         }
     }
 
-    // The steps as they stand: the index-order sum, its factor, the level's
-    // multiply.
+    // The oracle: the index-order sum, its factor, the level's multiply.
     std::vector<float> expected = x;
     vectorOps.mulConst(expected.data(), 1.0f / static_cast<float>(serial), c.n);
     Vector<float> v(c.n);
