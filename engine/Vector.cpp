@@ -1,7 +1,7 @@
 #include "engine/Vector.h"
 
 #include "engine/vectorops/EngineMemory.h"
-#include "engine/vectorops/Lanes.h"
+#include "engine/vectorops/VectorLanes.h"
 #include "engine/vectorops/VectorOps.h"
 
 #include <algorithm>
@@ -70,37 +70,56 @@ Vector<float>::SumSigns Vector<float>::sumSigns() const
     // Such values add up to at most about FLT_MAX / 2 in any rounding, so
     // the sum is finite; and each running sum from +0 is at least every
     // value it has taken in, so it is above 0 exactly when some value is.
-    const Lanes::V limit = Lanes::set1(FLT_MAX / (2.0f * static_cast<float>(std::max(count, 1))));
-    const Lanes::V zero = Lanes::zero();
-    Lanes::V outside = zero, above = zero;
-    int32_t i = 0;
-    for (; i + Lanes::kWidth <= count; i += Lanes::kWidth) {
-        const Lanes::V x = Lanes::load(data + i);
-        // Not (0 <= x <= limit), NaN included.
-        outside = Lanes::orMask(outside, Lanes::unordered(x));
-        outside = Lanes::orMask(outside, Lanes::greater(zero, x));
-        outside = Lanes::orMask(outside, Lanes::greater(x, limit));
-        above = Lanes::orMask(above, Lanes::greater(x, zero));
-    }
-    bool inRange = Lanes::bits(outside) == 0;
-    bool positive = Lanes::bits(above) != 0;
-    const float last = Lanes::first(limit);
-    for (; i < count; ++i) {
-        inRange = inRange && data[i] >= 0.0f && data[i] <= last;
-        positive = positive || data[i] > 0.0f;
-    }
-    if (inRange)
-        return {true, positive, positive};
+    const float limit = FLT_MAX / (2.0f * static_cast<float>(std::max(count, 1)));
+    const RangeSigns r = currentVectorOpsLevel() >= kVectorOpsAvx ? rangeSignsAvx(data, count, limit)
+                                                                  : rangeSignsSse2(data, count, limit);
+    if (r.inRange)
+        return {true, r.positive, r.positive};
     const float s = sum();
     return {std::isfinite(s), s > 0.0f, s != 0.0f};
+}
+
+// A float's exponent field f (1 for subnormals, which share the smallest
+// normal's spacing): the value is an integer multiple of 2^(f - 150) below
+// 2^(f - 126). So when the non-zero |x| have fields within [fMin, fMax],
+// every one of them, and every sum of at most n <= 2^c of them, is an integer
+// multiple of 2^(fMin - 150) below 2^(fMax - 126 + c): an integer below
+// 2^(fMax - fMin + 24 + c) times a power of two (at least 2^-149, far inside
+// the double range). With fMax - fMin + 24 + c <= 53 that fits a double's
+// significand, every addition is exact, and any order of the additions gives
+// the one exact sum, the index-order loop's among them. Zeros add exactly.
+bool absSumIsExact(const AbsSumParts& parts, int32_t n)
+{
+    // A NaN or infinity makes the sum NaN or infinite; a finite sum of
+    // finite floats cannot overflow a double.
+    if (!std::isfinite(parts.sum))
+        return false;
+    if (parts.largest == 0.0f)
+        return true;
+    const auto field = [](float x) {
+        uint32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        return std::max(static_cast<int32_t>((bits >> 23) & 0xffu), 1);
+    };
+    int32_t carries = 0;
+    while (carries < 31 && (int64_t{1} << carries) < n)
+        ++carries;
+    return field(parts.largest) - field(parts.smallest) + 24 + carries <= 53;
 }
 
 template <>
 void Vector<float>::normalizeL1()
 {
-    double absSum = 0.0;
-    for (int32_t i = 0; i < count; ++i)
-        absSum += std::fabs(static_cast<double>(data[i]));
+    // The index-order sum is one chain of dependent additions; the
+    // lanes' sum is the same double wherever absSumIsExact proves it.
+    const AbsSumParts parts =
+        currentVectorOpsLevel() >= kVectorOpsAvx ? absSumPartsAvx(data, count) : absSumPartsSse2(data, count);
+    double absSum = parts.sum;
+    if (!absSumIsExact(parts, count)) {
+        absSum = 0.0;
+        for (int32_t i = 0; i < count; ++i)
+            absSum += std::fabs(static_cast<double>(data[i]));
+    }
     const float factor = 1.0f / static_cast<float>(absSum);
     vectorOps.mulConst(data, factor, count);
 }

@@ -1,11 +1,15 @@
 #include "engine/Vector.h"
+#include "engine/vectorops/VectorLanes.h"
 #include "engine/vectorops/VectorOps.h"
 #include "tests/engine/vectorops/AllocationRecorder.h"
+#include "tests/engine/vectorops/NamedCases.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -121,9 +125,11 @@ TEST(FloatVector, SumSignsAreThoseOfTheRunningSum)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float fillers[] = {0.0f, -0.0f, 1.0f, 1e-45f};
     const float odd[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 2.5f, -2.5f, 3.4e38f, 1.7e38f, 1e37f, inf, -inf, nan};
+    // Past 11: the four chains of the lanes' loop, at four and eight lanes.
+    const int lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 32, 33, 40, 65};
     for (float filler : fillers)
         for (float v : odd)
-            for (int n = 1; n <= 11; ++n)
+            for (int n : lengths)
                 for (int at = 0; at < n; ++at) {
                     SCOPED_TRACE(::testing::Message() << "filler " << filler << ", value " << v << " at " << at
                                                     << " of " << n);
@@ -145,6 +151,139 @@ TEST(FloatVector, SumSignsAreThoseOfTheRunningSum)
     EXPECT_TRUE(empty.sumSigns().finite);
     EXPECT_FALSE(empty.sumSigns().nonZero);
 }
+
+// The lane loops of each width this processor runs, whatever the level.
+struct LaneWidth {
+    const char* name;
+    RangeSigns (*rangeSigns)(const float*, int32_t, float);
+    AbsSumParts (*absSumParts)(const float*, int32_t);
+};
+
+std::vector<LaneWidth> laneWidths()
+{
+    std::vector<LaneWidth> widths{{"four lanes", rangeSignsSse2, absSumPartsSse2}};
+    // The process starts on the best level.
+    if (currentVectorOpsLevel() >= kVectorOpsAvx)
+        widths.push_back({"eight lanes", rangeSignsAvx, absSumPartsAvx});
+    return widths;
+}
+
+// The range flags against a scalar scan, with the odd value in the unrolled
+// loop, the single-vector loop and the scalar tail.
+TEST(FloatVectorLanes, RangeSignsAreThoseOfAScalarScan)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float fillers[] = {0.0f, -0.0f, 1.0f};
+    const float odd[] = {-0.0f, 1e-45f, -1e-45f, -2.5f, 1e37f, inf, -inf, nan};
+    const int lengths[] = {3, 8, 13, 31, 32, 45, 256};
+    for (const LaneWidth& width : laneWidths())
+        for (float filler : fillers)
+            for (float v : odd)
+                for (int n : lengths)
+                    for (int at = 0; at < n; ++at) {
+                        SCOPED_TRACE(::testing::Message() << width.name << ", filler " << filler << ", value "
+                                                        << v << " at " << at << " of " << n);
+                        std::vector<float> x(static_cast<size_t>(n), filler);
+                        x[static_cast<size_t>(at)] = v;
+                        const float limit = FLT_MAX / (2.0f * static_cast<float>(n));
+                        bool inRange = true, positive = false;
+                        for (float e : x) {
+                            inRange = inRange && e >= 0.0f && e <= limit;
+                            positive = positive || e > 0.0f;
+                        }
+                        const RangeSigns r = width.rangeSigns(x.data(), n, limit);
+                        ASSERT_EQ(r.inRange, inRange);
+                        if (inRange) {
+                            ASSERT_EQ(r.positive, positive);
+                        }
+                    }
+}
+
+// The L1 sum's shortcut: rows at and just past the exponent spread below
+// which every partial double sum of n magnitudes is exact (fields at most
+// 29 - c apart, with n <= 2^c), against the index-order double loop bit for
+// bit. Values: small at every third index, big elsewhere, every odd one
+// negative, and zeros where asked.
+struct ExactSumCase {
+    const char* name;
+    int32_t n;
+    float small;
+    float big;
+    int32_t zeroEvery;  // 0: no zeros
+    bool exact;         // the bound's verdict
+    bool lanesRound;    // the lanes' own order gives another double here
+};
+
+float fullMantissa(int exponent)
+{
+    return std::ldexp(16777215.0f, exponent - 23);
+}
+
+const float kOddOne = 1.0f + FLT_EPSILON;
+const float kSumNaN = std::numeric_limits<float>::quiet_NaN();
+const float kSumInf = std::numeric_limits<float>::infinity();
+
+const ExactSumCase kExactSumCases[] = {
+    {"fields21apartOf256", 256, kOddOne, fullMantissa(21), 0, true, false},
+    {"fields22apartOf256", 256, kOddOne, fullMantissa(22), 0, false, true},
+    {"fields20apartOf257", 257, kOddOne, fullMantissa(20), 0, true, false},
+    {"fields21apartOf257", 257, kOddOne, fullMantissa(21), 0, false, false},
+    {"fields22apartOf100", 100, kOddOne, fullMantissa(22), 0, true, false},
+    {"fields23apartOf100", 100, kOddOne, fullMantissa(23), 0, false, false},
+    {"fields27apartOf3", 3, kOddOne, fullMantissa(27), 0, true, false},
+    {"fields28apartOf3", 3, kOddOne, fullMantissa(28), 0, false, false},
+    // A subnormal has the smallest normal's spacing: its field counts as 1.
+    {"subnormalAndField22", 256, std::ldexp(8388607.0f, -149), fullMantissa(-105), 0, true, false},
+    {"subnormalAndField23", 256, std::ldexp(8388607.0f, -149), fullMantissa(-104), 0, false, true},
+    {"highFields21apart", 256, std::ldexp(kOddOne, 100), fullMantissa(121), 0, true, false},
+    {"highFields22apart", 256, std::ldexp(kOddOne, 100), fullMantissa(122), 0, false, true},
+    {"zerosAreNotTheSmallest", 256, kOddOne, fullMantissa(21), 5, true, false},
+    {"allZeros", 64, 0.0f, 0.0f, 0, true, false},
+    {"infinity", 64, kOddOne, kSumInf, 0, false, false},
+    {"nan", 64, kSumNaN, 1.0f, 0, false, false},
+};
+
+using testing::operator<<;
+
+class ExactAbsSum : public ::testing::TestWithParam<ExactSumCase> {};
+
+TEST_P(ExactAbsSum, LanesGiveTheIndexOrderSumWhereTheBoundHolds)
+{
+    const ExactSumCase& c = GetParam();
+    std::vector<float> x(static_cast<size_t>(c.n));
+    for (int32_t i = 0; i < c.n; ++i) {
+        float v = i % 3 == 0 ? c.small : c.big;
+        if (c.zeroEvery != 0 && i % c.zeroEvery == 1)
+            v = 0.0f;
+        x[static_cast<size_t>(i)] = i % 2 == 1 ? -v : v;
+    }
+    double serial = 0.0;
+    for (float v : x)
+        serial += std::fabs(static_cast<double>(v));
+
+    for (const LaneWidth& width : laneWidths()) {
+        SCOPED_TRACE(width.name);
+        const AbsSumParts parts = width.absSumParts(x.data(), c.n);
+        EXPECT_EQ(absSumIsExact(parts, c.n), c.exact);
+        if (c.exact) {
+            EXPECT_EQ(std::memcmp(&parts.sum, &serial, sizeof serial), 0) << parts.sum << " against " << serial;
+        }
+        if (c.lanesRound) {
+            EXPECT_NE(parts.sum, serial) << "the row no longer tells the bound from its neighbour";
+        }
+    }
+
+    // The oracle: the index-order sum, its factor, the level's multiply.
+    std::vector<float> expected = x;
+    vectorOps.mulConst(expected.data(), 1.0f / static_cast<float>(serial), c.n);
+    Vector<float> v(c.n);
+    std::memcpy(v.data, x.data(), sizeof(float) * x.size());
+    v.normalizeL1();
+    EXPECT_EQ(std::memcmp(v.data, expected.data(), sizeof(float) * expected.size()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExactAbsSum, ::testing::ValuesIn(kExactSumCases), testing::CaseName());
 
 // Running single-precision sum in index order.
 TEST(FloatVector, SumIsSinglePrecisionInIndexOrder)
