@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/features/HarmonicLanes.h"
+#include "engine/vectorops/VectorLanes.h"
 #include "engine/vectorops/VectorOps.h"
 
 namespace varnel {
@@ -261,27 +262,6 @@ void IterativeHSS::notePeak(Slot& slot, int32_t k)
                          : -1;
 }
 
-namespace {
-
-// Whether every value is finite and >= 0, and whether one is above 0.
-struct Signs {
-    bool finiteAndNotNegative;
-    bool positive;
-};
-
-Signs signsOf(const float* x, int32_t n)
-{
-    // Without early exits, so the loop runs in vectors.
-    int32_t ok = 1, positive = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        ok &= static_cast<int32_t>(x[i] >= 0.0f) & static_cast<int32_t>(x[i] <= FLT_MAX);
-        positive |= static_cast<int32_t>(x[i] > 0.0f);
-    }
-    return {ok != 0, positive != 0};
-}
-
-} // namespace
-
 bool IterativeHSS::begin(Slot& slot, const Vector<float>& in, Run& run)
 {
     // A residual that is finite and >= 0 stays so and only shrinks (each
@@ -292,8 +272,11 @@ bool IterativeHSS::begin(Slot& slot, const Vector<float>& in, Run& run)
     // that may hold the peak are summed again. Any other input takes the
     // full sums and the level's search.
     const int32_t n = salience.count;
-    const Signs signs = signsOf(in.data, n);
-    run.bounded = boundsAllowed && signs.finiteAndNotNegative;
+    // Whether every value is finite and >= 0, and whether one is above 0.
+    const RangeSigns signs = currentVectorOpsLevel() >= kVectorOpsAvx
+                                 ? rangeSignsAvx(in.data, n, FLT_MAX)
+                                 : rangeSignsSse2(in.data, n, FLT_MAX);
+    run.bounded = boundsAllowed && signs.inRange;
     // Over such values the running sum from +0 is at least each value taken
     // in, so it is 0 exactly when none is above 0; it is then made beside
     // the first sums (startBounds).
