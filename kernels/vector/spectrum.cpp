@@ -57,8 +57,9 @@ inline float magnitudeOne(const float* pair) {
 }
 
 // Eight pairs from s into d: exact roots for all eight when any square
-// needs one, else the estimate for all eight.
-inline void magnitudeGroup(const float* s, float* d) {
+// needs one, else the estimate for all eight. Always inlined: the caller
+// clears the upper halves its 256-bit form leaves, also in unoptimised builds.
+__attribute__((always_inline)) inline void magnitudeGroup(const float* s, float* d) {
 #if defined(__AVX__)
     // The same group in one 256-bit vector: the same operations per lane
     // (the wide estimate is the narrow one lane by lane), half the
