@@ -18,8 +18,10 @@ else()
     add_test("${_velorn_test_name}" "${_velorn_test_exe}" --gtest_list_tests)
     return()
   endif()
-  # Case lines are indented under their suite's line.
+  # Case lines are indented under their suite's line; disabled cases do
+  # not run, so they take no share of a shard.
   string(REGEX MATCHALL "\n  [^ \n][^\n]*" _lines "\n${_list}")
+  list(FILTER _lines EXCLUDE REGEX "^\n  DISABLED_")
   list(LENGTH _lines _cases)
   file(WRITE "${_count_file}" "${_cases}")
 endif()

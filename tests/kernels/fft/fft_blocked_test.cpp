@@ -543,14 +543,29 @@ void checkClosedForm(const FftEntry& set, int32_t order, int32_t flag, bool inPl
 }
 
 // One level of recursion per set (Sse3 from order 26, Sse41 27, Avx 28),
-// in place. Release builds only.
-TEST(BlockedRecursion, FirstRecursiveOrderOfEverySetInPlace) {
+// in place. Release builds only. One case per set, so the three long
+// transforms can run in separate test processes.
+struct RecursiveOrder {
+    const char* name;
+    const FftEntry& (*entry)();
+    int32_t order;
+};
+
+class BlockedRecursion : public ::testing::TestWithParam<RecursiveOrder> {};
+
+TEST_P(BlockedRecursion, FirstRecursiveOrderInPlace) {
     if (kSanitized)
         GTEST_SKIP() << "sanitizer builds cap the orders at 20";
-    checkClosedForm(sse3Entry(), 26, 8, true);
-    checkClosedForm(sse41Entry(), 27, 8, true);
-    checkClosedForm(avxEntry(), 28, 8, true);
+    checkClosedForm(GetParam().entry(), GetParam().order, 8, true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, BlockedRecursion,
+                         ::testing::Values(RecursiveOrder{"Sse3", sse3Entry, 26},
+                                           RecursiveOrder{"Sse41", sse41Entry, 27},
+                                           RecursiveOrder{"Avx", avxEntry, 28}),
+                         [](const ::testing::TestParamInfo<RecursiveOrder>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Orders 25 to 29 of every set, in place and out of place, every flag: the
 // optional command of the README (one order at a time, skipped when memory
