@@ -43,6 +43,12 @@ struct WindowDots {
 // padded for them.
 constexpr int32_t kWindowLanes = 8;
 constexpr int32_t kWindowRuns = 4;
+// The runs made together, by width and kind of order: at four lanes the
+// sixteen-sum tree keeps four runs, a single chain of sums does best at three.
+constexpr int32_t windowRunsAt(int32_t width, bool tree)
+{
+    return width == 4 && !tree ? 3 : kWindowRuns;
+}
 
 inline int32_t windowPhasePitch(int32_t bins)
 {
@@ -83,6 +89,22 @@ __attribute__((always_inline)) inline void groupSum(const GroupedProducts& g, in
     }
 }
 
+// The tree's term t_l = (s_l + s_4+l) + (s_8+l + s_12+l).
+template <class L, int kRuns, bool kFromFirst>
+__attribute__((always_inline)) inline void treeTerm(const GroupedProducts& g, int32_t l,
+                                                    const float* base, typename L::V* t)
+{
+    typename L::V a[kRuns], b[kRuns];
+    groupSum<L, kRuns, kFromFirst>(g, l, base, t);
+    groupSum<L, kRuns, kFromFirst>(g, 4 + l, base, a);
+    for (int32_t i = 0; i < kRuns; ++i)
+        t[i] = L::add(t[i], a[i]);
+    groupSum<L, kRuns, kFromFirst>(g, 8 + l, base, a);
+    groupSum<L, kRuns, kFromFirst>(g, 12 + l, base, b);
+    for (int32_t i = 0; i < kRuns; ++i)
+        t[i] = L::add(t[i], L::add(a[i], b[i]));
+}
+
 template <class L, int kRuns, bool kFromFirst>
 __attribute__((always_inline)) inline void windowRuns(const GroupedProducts& g,
                                                       const float* base, typename L::V* result)
@@ -107,40 +129,49 @@ __attribute__((always_inline)) inline void windowRuns(const GroupedProducts& g,
         groupSum<L, kRuns, kFromFirst>(g, 0, base, result);
         return;
     }
-    // t_l = (s_l + s_4+l) + (s_8+l + s_12+l), then (t_1 + t_3) + (t_0 + t_2).
-    V t[4][kRuns];
-    for (int32_t l = 0; l < 4; ++l) {
-        V c[kRuns], d[kRuns];
-        groupSum<L, kRuns, kFromFirst>(g, l, base, a);
-        groupSum<L, kRuns, kFromFirst>(g, 4 + l, base, b);
-        groupSum<L, kRuns, kFromFirst>(g, 8 + l, base, c);
-        groupSum<L, kRuns, kFromFirst>(g, 12 + l, base, d);
-        for (int32_t i = 0; i < kRuns; ++i)
-            t[l][i] = L::add(L::add(a[i], b[i]), L::add(c[i], d[i]));
-    }
+    // t_l = (s_l + s_4+l) + (s_8+l + s_12+l), then (t_1 + t_3) + (t_0 + t_2):
+    // each addition made as soon as both its terms are, so that few sums are
+    // live at once (at four lanes the registers run out otherwise).
+    V t[kRuns], u[kRuns];
+    treeTerm<L, kRuns, kFromFirst>(g, 0, base, t);
+    treeTerm<L, kRuns, kFromFirst>(g, 2, base, u);
     for (int32_t i = 0; i < kRuns; ++i)
-        result[i] = L::add(L::add(t[1][i], t[3][i]), L::add(t[0][i], t[2][i]));
+        t[i] = L::add(t[i], u[i]);
+    treeTerm<L, kRuns, kFromFirst>(g, 1, base, u);
+    treeTerm<L, kRuns, kFromFirst>(g, 3, base, result);
+    for (int32_t i = 0; i < kRuns; ++i)
+        result[i] = L::add(L::add(u[i], result[i]), t[i]);
+}
+
+// One residue's outputs, kRuns runs of lanes at a time; the last ones may
+// reach into the phases' zero padding, and only real outputs are kept.
+template <class L, int kRuns, bool kFromFirst>
+__attribute__((always_inline)) inline void windowResidue(const WindowDots& d, int32_t r,
+                                                         int32_t outputs)
+{
+    constexpr int32_t kWidth = L::kWidth;
+    static_assert(kRuns <= kWindowRuns, "phases padded for the most runs");
+    const GroupedProducts& g = d.groups[r];
+    for (int32_t s0 = r; s0 < outputs; s0 += 4 * kWidth * kRuns) {
+        typename L::V result[kRuns];
+        windowRuns<L, kRuns, kFromFirst>(g, d.phases + (s0 - r) / 4, result);
+        float lanes[kWidth * kRuns];
+        for (int32_t i = 0; i < kRuns; ++i)
+            L::store(lanes + kWidth * i, result[i]);
+        for (int32_t m = 0; m < kWidth * kRuns && s0 + 4 * m < outputs; ++m)
+            d.y[s0 + 4 * m] = lanes[m];
+    }
 }
 
 template <class L, bool kFromFirst>
 __attribute__((always_inline)) inline void windowResidues(const WindowDots& d)
 {
-    using V = typename L::V;
-    constexpr int32_t kWidth = L::kWidth;
     const int32_t outputs = d.bins - d.length + 1;
     for (int32_t r = 0; r < std::min(4, outputs); ++r) {
-        const GroupedProducts& g = d.groups[r];
-        // kWindowRuns runs of lanes at a time; the last ones may reach into
-        // the phases' zero padding, and only real outputs are kept.
-        for (int32_t s0 = r; s0 < outputs; s0 += 4 * kWidth * kWindowRuns) {
-            V result[kWindowRuns];
-            windowRuns<L, kWindowRuns, kFromFirst>(g, d.phases + (s0 - r) / 4, result);
-            float lanes[kWidth * kWindowRuns];
-            for (int32_t i = 0; i < kWindowRuns; ++i)
-                L::store(lanes + kWidth * i, result[i]);
-            for (int32_t m = 0; m < kWidth * kWindowRuns && s0 + 4 * m < outputs; ++m)
-                d.y[s0 + 4 * m] = lanes[m];
-        }
+        if (d.groups[r].combine == DotOrder::kTree)
+            windowResidue<L, windowRunsAt(L::kWidth, true), kFromFirst>(d, r, outputs);
+        else
+            windowResidue<L, windowRunsAt(L::kWidth, false), kFromFirst>(d, r, outputs);
     }
 }
 
