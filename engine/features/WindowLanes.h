@@ -43,13 +43,6 @@ struct WindowDots {
 // padded for them.
 constexpr int32_t kWindowLanes = 8;
 constexpr int32_t kWindowRuns = 4;
-// The runs made together, by width and kind of order: at four lanes the
-// sixteen-sum tree keeps four runs, a single chain of sums does best at three.
-constexpr int32_t windowRunsAt(int32_t width, bool tree)
-{
-    return width == 4 && !tree ? 3 : kWindowRuns;
-}
-
 inline int32_t windowPhasePitch(int32_t bins)
 {
     return (bins + 3) / 4 + kWindowLanes * kWindowRuns;
@@ -143,35 +136,25 @@ __attribute__((always_inline)) inline void windowRuns(const GroupedProducts& g,
         result[i] = L::add(L::add(u[i], result[i]), t[i]);
 }
 
-// One residue's outputs, kRuns runs of lanes at a time; the last ones may
-// reach into the phases' zero padding, and only real outputs are kept.
-template <class L, int kRuns, bool kFromFirst>
-__attribute__((always_inline)) inline void windowResidue(const WindowDots& d, int32_t r,
-                                                         int32_t outputs)
-{
-    constexpr int32_t kWidth = L::kWidth;
-    static_assert(kRuns <= kWindowRuns, "phases padded for the most runs");
-    const GroupedProducts& g = d.groups[r];
-    for (int32_t s0 = r; s0 < outputs; s0 += 4 * kWidth * kRuns) {
-        typename L::V result[kRuns];
-        windowRuns<L, kRuns, kFromFirst>(g, d.phases + (s0 - r) / 4, result);
-        float lanes[kWidth * kRuns];
-        for (int32_t i = 0; i < kRuns; ++i)
-            L::store(lanes + kWidth * i, result[i]);
-        for (int32_t m = 0; m < kWidth * kRuns && s0 + 4 * m < outputs; ++m)
-            d.y[s0 + 4 * m] = lanes[m];
-    }
-}
-
 template <class L, bool kFromFirst>
 __attribute__((always_inline)) inline void windowResidues(const WindowDots& d)
 {
+    using V = typename L::V;
+    constexpr int32_t kWidth = L::kWidth;
     const int32_t outputs = d.bins - d.length + 1;
     for (int32_t r = 0; r < std::min(4, outputs); ++r) {
-        if (d.groups[r].combine == DotOrder::kTree)
-            windowResidue<L, windowRunsAt(L::kWidth, true), kFromFirst>(d, r, outputs);
-        else
-            windowResidue<L, windowRunsAt(L::kWidth, false), kFromFirst>(d, r, outputs);
+        const GroupedProducts& g = d.groups[r];
+        // kWindowRuns runs of lanes at a time; the last ones may reach into
+        // the phases' zero padding, and only real outputs are kept.
+        for (int32_t s0 = r; s0 < outputs; s0 += 4 * kWidth * kWindowRuns) {
+            V result[kWindowRuns];
+            windowRuns<L, kWindowRuns, kFromFirst>(g, d.phases + (s0 - r) / 4, result);
+            float lanes[kWidth * kWindowRuns];
+            for (int32_t i = 0; i < kWindowRuns; ++i)
+                L::store(lanes + kWidth * i, result[i]);
+            for (int32_t m = 0; m < kWidth * kWindowRuns && s0 + 4 * m < outputs; ++m)
+                d.y[s0 + 4 * m] = lanes[m];
+        }
     }
 }
 
