@@ -43,6 +43,7 @@ struct WindowDots {
 // padded for them.
 constexpr int32_t kWindowLanes = 8;
 constexpr int32_t kWindowRuns = 4;
+
 inline int32_t windowPhasePitch(int32_t bins)
 {
     return (bins + 3) / 4 + kWindowLanes * kWindowRuns;
@@ -122,18 +123,27 @@ __attribute__((always_inline)) inline void windowRuns(const GroupedProducts& g,
         groupSum<L, kRuns, kFromFirst>(g, 0, base, result);
         return;
     }
-    // t_l = (s_l + s_4+l) + (s_8+l + s_12+l), then (t_1 + t_3) + (t_0 + t_2):
-    // each addition made as soon as both its terms are, so that few sums are
-    // live at once (at four lanes the registers run out otherwise).
-    V t[kRuns], u[kRuns];
-    treeTerm<L, kRuns, kFromFirst>(g, 0, base, t);
-    treeTerm<L, kRuns, kFromFirst>(g, 2, base, u);
+    // t_l = (s_l + s_4+l) + (s_8+l + s_12+l), then (t_1 + t_3) + (t_0 + t_2).
+    if (L::kWidth == 8) {
+        // Each addition as soon as both its terms are made, so that fewer
+        // sums are live (the loop below spills at eight lanes); at four
+        // lanes this unrolled form measured no faster and slowed the chain.
+        V t[kRuns], u[kRuns];
+        treeTerm<L, kRuns, kFromFirst>(g, 0, base, t);
+        treeTerm<L, kRuns, kFromFirst>(g, 2, base, u);
+        for (int32_t i = 0; i < kRuns; ++i)
+            t[i] = L::add(t[i], u[i]);
+        treeTerm<L, kRuns, kFromFirst>(g, 1, base, u);
+        treeTerm<L, kRuns, kFromFirst>(g, 3, base, result);
+        for (int32_t i = 0; i < kRuns; ++i)
+            result[i] = L::add(L::add(u[i], result[i]), t[i]);
+        return;
+    }
+    V t[4][kRuns];
+    for (int32_t l = 0; l < 4; ++l)
+        treeTerm<L, kRuns, kFromFirst>(g, l, base, t[l]);
     for (int32_t i = 0; i < kRuns; ++i)
-        t[i] = L::add(t[i], u[i]);
-    treeTerm<L, kRuns, kFromFirst>(g, 1, base, u);
-    treeTerm<L, kRuns, kFromFirst>(g, 3, base, result);
-    for (int32_t i = 0; i < kRuns; ++i)
-        result[i] = L::add(L::add(u[i], result[i]), t[i]);
+        result[i] = L::add(L::add(t[1][i], t[3][i]), L::add(t[0][i], t[2][i]));
 }
 
 template <class L, bool kFromFirst>
