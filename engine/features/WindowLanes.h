@@ -126,8 +126,8 @@ __attribute__((always_inline)) inline void windowRuns(const GroupedProducts& g,
     // t_l = (s_l + s_4+l) + (s_8+l + s_12+l), then (t_1 + t_3) + (t_0 + t_2).
     if (L::kWidth == 8) {
         // Each addition as soon as both its terms are made, so that fewer
-        // sums are live (the loop below spills at eight lanes); at four
-        // lanes this unrolled form measured no faster and slowed the chain.
+        // sums are live (the loop below spills at eight lanes). At four
+        // lanes the loop measured faster, also with treeTerm in its body.
         V t[kRuns], u[kRuns];
         treeTerm<L, kRuns, kFromFirst>(g, 0, base, t);
         treeTerm<L, kRuns, kFromFirst>(g, 2, base, u);
@@ -140,8 +140,15 @@ __attribute__((always_inline)) inline void windowRuns(const GroupedProducts& g,
         return;
     }
     V t[4][kRuns];
-    for (int32_t l = 0; l < 4; ++l)
-        treeTerm<L, kRuns, kFromFirst>(g, l, base, t[l]);
+    for (int32_t l = 0; l < 4; ++l) {
+        V c[kRuns], d[kRuns];
+        groupSum<L, kRuns, kFromFirst>(g, l, base, a);
+        groupSum<L, kRuns, kFromFirst>(g, 4 + l, base, b);
+        groupSum<L, kRuns, kFromFirst>(g, 8 + l, base, c);
+        groupSum<L, kRuns, kFromFirst>(g, 12 + l, base, d);
+        for (int32_t i = 0; i < kRuns; ++i)
+            t[l][i] = L::add(L::add(a[i], b[i]), L::add(c[i], d[i]));
+    }
     for (int32_t i = 0; i < kRuns; ++i)
         result[i] = L::add(L::add(t[1][i], t[3][i]), L::add(t[0][i], t[2][i]));
 }
