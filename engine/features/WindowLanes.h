@@ -83,6 +83,22 @@ __attribute__((always_inline)) inline void groupSum(const GroupedProducts& g, in
     }
 }
 
+// The tree's term t_l = (s_l + s_4+l) + (s_8+l + s_12+l).
+template <class L, int kRuns, bool kFromFirst>
+__attribute__((always_inline)) inline void treeTerm(const GroupedProducts& g, int32_t l,
+                                                    const float* base, typename L::V* t)
+{
+    typename L::V a[kRuns], b[kRuns];
+    groupSum<L, kRuns, kFromFirst>(g, l, base, t);
+    groupSum<L, kRuns, kFromFirst>(g, 4 + l, base, a);
+    for (int32_t i = 0; i < kRuns; ++i)
+        t[i] = L::add(t[i], a[i]);
+    groupSum<L, kRuns, kFromFirst>(g, 8 + l, base, a);
+    groupSum<L, kRuns, kFromFirst>(g, 12 + l, base, b);
+    for (int32_t i = 0; i < kRuns; ++i)
+        t[i] = L::add(t[i], L::add(a[i], b[i]));
+}
+
 template <class L, int kRuns, bool kFromFirst>
 __attribute__((always_inline)) inline void windowRuns(const GroupedProducts& g,
                                                       const float* base, typename L::V* result)
@@ -108,6 +124,21 @@ __attribute__((always_inline)) inline void windowRuns(const GroupedProducts& g,
         return;
     }
     // t_l = (s_l + s_4+l) + (s_8+l + s_12+l), then (t_1 + t_3) + (t_0 + t_2).
+    if (L::kWidth == 8) {
+        // Each addition as soon as both its terms are made, so that fewer
+        // sums are live (the loop below spills at eight lanes). At four
+        // lanes the loop measured faster, also with treeTerm in its body.
+        V t[kRuns], u[kRuns];
+        treeTerm<L, kRuns, kFromFirst>(g, 0, base, t);
+        treeTerm<L, kRuns, kFromFirst>(g, 2, base, u);
+        for (int32_t i = 0; i < kRuns; ++i)
+            t[i] = L::add(t[i], u[i]);
+        treeTerm<L, kRuns, kFromFirst>(g, 1, base, u);
+        treeTerm<L, kRuns, kFromFirst>(g, 3, base, result);
+        for (int32_t i = 0; i < kRuns; ++i)
+            result[i] = L::add(L::add(u[i], result[i]), t[i]);
+        return;
+    }
     V t[4][kRuns];
     for (int32_t l = 0; l < 4; ++l) {
         V c[kRuns], d[kRuns];
