@@ -49,6 +49,15 @@ inline __m128 needsExactRoot(__m128 p, bool atMostMinNormal) {
     return _mm_or_ps(_mm_or_ps(small, _mm_cmpunord_ps(p, p)), inf);
 }
 
+// needsExactRoot(p, true) as one integer test: the bits of a p above the
+// smallest normal and below +inf, moved by 0x7F7FFFFF, are the signed
+// values up to INT32_MIN + 0x7EFFFFFE; every other pattern (zero,
+// subnormal, +inf, NaN, any sign bit) lies above.
+inline __m128i needsExactRootInGroup(__m128 p) {
+    const __m128i moved = _mm_add_epi32(_mm_castps_si128(p), _mm_set1_epi32(0x7F7FFFFF));
+    return _mm_cmpgt_epi32(moved, _mm_set1_epi32(static_cast<int32_t>(0xFEFFFFFEu)));
+}
+
 inline float magnitudeOne(const float* pair) {
     const float re = ld(pair), im = ld(pair + 1);
     const Squares4 q = {_mm_set_ss(re), _mm_set_ss(im), _mm_set_ss(re * re + im * im)};
@@ -99,7 +108,7 @@ inline void magnitudeGroup(const float* s, float* d, Scale scale) {
     }
 #endif
     const Squares4 q0 = squares4(s), q1 = squares4(s + 8);
-    if (_mm_movemask_ps(_mm_or_ps(needsExactRoot(q0.p, true), needsExactRoot(q1.p, true))) != 0) {
+    if (_mm_movemask_epi8(_mm_or_si128(needsExactRootInGroup(q0.p), needsExactRootInGroup(q1.p))) != 0) {
         _mm_storeu_ps(d, scale.four(exactRoots(q0)));
         _mm_storeu_ps(d + 4, scale.four(exactRoots(q1)));
     } else {

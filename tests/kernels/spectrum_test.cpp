@@ -60,6 +60,13 @@ TEST(SpectrumSets, MagnitudeBitsAgreeAcrossSets) {
                 v[2 * 9 + 1] = 0.0f;
                 v[2 * 20] = 1e-25f;
             }
+            // Squares at the edges of the estimate's range: the smallest
+            // normal (exact), one step above it, near the largest float, +inf.
+            const float edges[] = {0x1p-63f, 0x1.000002p-63f, 1.8e19f, 2e19f};
+            for (size_t k = 0; k < 4 && 2 * (8 * k + 27) < v.size(); ++k) {
+                v[2 * (8 * k + 27)] = edges[k];
+                v[2 * (8 * k + 27) + 1] = 0.0f;
+            }
             std::vector<std::vector<float>> out;
             for (const MathFns& set : sets) {
                 PlacedArray src(v.size(), where), dst(static_cast<size_t>(n), where);
