@@ -70,7 +70,7 @@ struct Unscaled {
     float one(float m) const { return m; }
     __m128 four(__m128 m) const { return m; }
 #if defined(__AVX__)
-    __m256 eight(__m256 m) const { return m; }
+    __attribute__((always_inline)) __m256 eight(__m256 m) const { return m; }
 #endif
 };
 struct Scaled {
@@ -78,14 +78,15 @@ struct Scaled {
     float one(float m) const { return m * c; }
     __m128 four(__m128 m) const { return _mm_mul_ps(m, _mm_set1_ps(c)); }
 #if defined(__AVX__)
-    __m256 eight(__m256 m) const { return _mm256_mul_ps(m, _mm256_set1_ps(c)); }
+    __attribute__((always_inline)) __m256 eight(__m256 m) const { return _mm256_mul_ps(m, _mm256_set1_ps(c)); }
 #endif
 };
 
 // Eight pairs from s into d: exact roots for all eight when any square
-// needs one, else the estimate for all eight.
+// needs one, else the estimate for all eight. Always inlined: the caller
+// clears the upper halves its 256-bit form leaves, also in unoptimised builds.
 template <class Scale>
-inline void magnitudeGroup(const float* s, float* d, Scale scale) {
+__attribute__((always_inline)) inline void magnitudeGroup(const float* s, float* d, Scale scale) {
 #if defined(__AVX__)
     // The same group in one 256-bit vector: the same operations per lane
     // (the wide estimate is the narrow one lane by lane), half the
