@@ -103,6 +103,8 @@
 // magnitude: n interleaved (re, im) pairs in, n moduli out (dst may be
 //   srcComplex). Reciprocal-square-root estimate with one refinement; exact
 //   roots for groups with a zero, subnormal, infinite or NaN square.
+// magnitudeScaled: magnitude's moduli, each then times c (IEEE, rounded
+//   after the modulus): the bits of magnitude followed by a plain multiply.
 // phase: atan2(im, re) of n pairs, within 2 units in the last place of the
 //   rational approximation; special values by table (+0 for (+-0, +-0) and
 //   for (+inf, finite)). Clears the invalid and underflow flags on return.
@@ -121,6 +123,7 @@
     KernelStatus ln(float* srcDst, int32_t n);                                                   \
     int32_t lnBlock(float* p, int32_t count, LnScratch* scratch);                                \
     KernelStatus magnitude(const float* srcComplex, float* dst, int32_t n);                      \
+    KernelStatus magnitudeScaled(const float* srcComplex, float* dst, int32_t n, float c);       \
     KernelStatus phase(const float* srcComplex, float* dst, int32_t n);                          \
     KernelStatus mulPackedSpectrum(const float* src, float* srcDst, int32_t n);                  \
     KernelStatus dot(const float* a, const float* b, int32_t n, float* out);                     \

@@ -7,6 +7,7 @@
 
 #include "engine/features/AlignedFloats.h"
 #include "engine/vectorops/DotOrder.h"
+#include "engine/vectorops/SimdLevels.h"
 #include "engine/vectorops/VectorOps.h"
 
 namespace varnel {
@@ -224,8 +225,17 @@ void LogFreqSpectrum::process(Vector<float>& out, const Vector<float>& frame)
 {
     const int32_t n = transform.getSize();
     transform.forward(spectrum.data, frame.data);
-    vectorOps.complexMagnitude(spectrum.data, spectrum.data, std::min(readBins, n / 2));
-    vectorOps.mulConst(spectrum.data, 2.0f / static_cast<float>(n), readBins);
+    const int32_t pairs = std::min(readBins, n / 2);
+    const float scale = 2.0f / static_cast<float>(n);
+    // The scale in the magnitudes' pass where the table's two slots allow it.
+    if (const ScaledMagnitudeOp scaled = scaledMagnitudeFor(vectorOps.complexMagnitude, vectorOps.mulConst)) {
+        scaled(spectrum.data, spectrum.data, scale, pairs);
+        if (readBins > pairs)
+            vectorOps.mulConst(spectrum.data + pairs, scale, readBins - pairs);
+    } else {
+        vectorOps.complexMagnitude(spectrum.data, spectrum.data, pairs);
+        vectorOps.mulConst(spectrum.data, scale, readBins);
+    }
     // Most bins span a few FFT bins: their dot products are made here, in
     // the level's order, rather than called.
     const int32_t level = currentVectorOpsLevel();

@@ -322,10 +322,14 @@ int32_t complexMulAcc(float* a, const float* b, const float* c, int32_t bins)
     return 0;
 }
 
-int32_t complexMagnitude(float* dst, float* src, int32_t bins)
+namespace {
+
+// complexMagnitude's moduli through scale: the identity, or mulConst's c * m.
+template <class Scale>
+void magnitudes(float* dst, const float* src, int32_t bins, Scale scale)
 {
     // src[1], the value at N/2, has no place in the result.
-    dst[0] = withSignCleared(src[0]);
+    dst[0] = scale.one(withSignCleared(src[0]));
     // Four bins at a time: reading src[2k..2k+7] before writing dst[k..k+3]
     // keeps dst == src working as in the scalar loop.
     int32_t k = 1;
@@ -333,12 +337,36 @@ int32_t complexMagnitude(float* dst, float* src, int32_t bins)
         const __m128 lo = _mm_loadu_ps(src + 2 * k), hi = _mm_loadu_ps(src + 2 * k + 4);
         const __m128 re = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 im = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
-        _mm_storeu_ps(dst + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(im, im), _mm_mul_ps(re, re))));
+        _mm_storeu_ps(dst + k, scale.four(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(im, im), _mm_mul_ps(re, re)))));
     }
     for (; k < bins; ++k) {
         const float re = src[2 * k], im = src[2 * k + 1];
-        dst[k] = sqrtf(im * im + re * re);
+        dst[k] = scale.one(sqrtf(im * im + re * re));
     }
+}
+
+struct Unscaled {
+    float one(float m) const { return m; }
+    __m128 four(__m128 m) const { return m; }
+};
+
+struct Scaled {
+    float c;
+    float one(float m) const { return c * m; }
+    __m128 four(__m128 m) const { return _mm_mul_ps(_mm_set1_ps(c), m); }
+};
+
+} // namespace
+
+int32_t complexMagnitude(float* dst, float* src, int32_t bins)
+{
+    magnitudes(dst, src, bins, Unscaled{});
+    return 0;
+}
+
+int32_t complexMagnitudeScaled(float* dst, float* src, float c, int32_t bins)
+{
+    magnitudes(dst, src, bins, Scaled{c});
     return 0;
 }
 

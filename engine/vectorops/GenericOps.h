@@ -41,6 +41,8 @@ int32_t noOp();
 int32_t complexPhase(float* dst, float* src, int32_t bins);
 int32_t complexMulAcc(float* a, const float* b, const float* c, int32_t bins);
 int32_t complexMagnitude(float* dst, float* src, int32_t bins);
+// complexMagnitude, each modulus then times c as mulConst multiplies.
+int32_t complexMagnitudeScaled(float* dst, float* src, float c, int32_t bins);
 int32_t complexConjugate(float* a, int32_t n);
 int32_t wrapPhase(float* dst, const float* src, int32_t n);
 int32_t sinCos(float* sinOut, float* cosOut, const float* src, int32_t n);

@@ -50,6 +50,7 @@ constexpr float kPi = 3.14159274f;
         static constexpr auto mulPackedSpectrum = SimdKernels::Set::mulPackedSpectrum; \
         static constexpr auto phase = SimdKernels::Set::phase;                 \
         static constexpr auto magnitude = SimdKernels::Set::magnitude;         \
+        static constexpr auto magnitudeScaled = SimdKernels::Set::magnitudeScaled; \
         static constexpr auto sinCos = SimdKernels::Set::sinCos;               \
         static constexpr auto wrapPhaseLoop = SimdKernels::Wrap::wrapPhaseLoop; \
     }
@@ -139,6 +140,22 @@ struct Forwarders {
         const float kept = src[1];
         src[1] = 0.0f;
         const int32_t status = K::magnitude(src, dst, bins);
+        if (dst != src)
+            src[1] = kept;
+        return status;
+    }
+    // complexMagnitude then mulConst by c in one pass; mulConst's own forms
+    // for c == 0 and c == 1 keep the two calls.
+    static int32_t complexMagnitudeScaled(float* dst, float* src, float c, int32_t bins)
+    {
+        if (c == 0.0f || c == 1.0f) {
+            const int32_t status = complexMagnitude(dst, src, bins);
+            mulConst(dst, c, bins);
+            return status;
+        }
+        const float kept = src[1];
+        src[1] = 0.0f;
+        const int32_t status = K::magnitudeScaled(src, dst, bins, c);
         if (dst != src)
             src[1] = kept;
         return status;
@@ -281,6 +298,22 @@ bool kernelRmsAtLeast(const float* a, int32_t n, float level)
     return generic::rmsAtLeastBy(a, n, level, vectorOps.rms, rmsOfSum,
                                  currentVectorOpsLevel() >= kVectorOpsAvx ? sumOfSquaresAvx
                                                                           : sumOfSquaresSse2);
+}
+
+ScaledMagnitudeOp scaledMagnitudeFor(int32_t (*magnitude)(float* dst, float* src, int32_t bins),
+                                     int32_t (*mulConst)(float* a, float c, int32_t n))
+{
+    if (magnitude == &generic::complexMagnitude && mulConst == &generic::mulConst)
+        return generic::complexMagnitudeScaled;
+    if (magnitude == &Forwarders<AvxKernels>::complexMagnitude && mulConst == &Forwarders<AvxKernels>::mulConst)
+        return Forwarders<AvxKernels>::complexMagnitudeScaled;
+    if (magnitude == &Forwarders<Sse4Kernels>::complexMagnitude && mulConst == &Forwarders<Sse4Kernels>::mulConst)
+        return Forwarders<Sse4Kernels>::complexMagnitudeScaled;
+    if (magnitude == &Forwarders<Sse3Kernels>::complexMagnitude && mulConst == &Forwarders<Sse3Kernels>::mulConst)
+        return Forwarders<Sse3Kernels>::complexMagnitudeScaled;
+    if (magnitude == &Forwarders<Sse2Kernels>::complexMagnitude && mulConst == &Forwarders<Sse2Kernels>::mulConst)
+        return Forwarders<Sse2Kernels>::complexMagnitudeScaled;
+    return nullptr;
 }
 
 int32_t installAvxOps()

@@ -36,6 +36,13 @@ bool isKernelRms(int32_t (*rms)(const float* a, float* out, int32_t n));
 // level, from a bound on its sum where the bound settles it.
 bool kernelRmsAtLeast(const float* a, int32_t n, float level);
 
+// complexMagnitude(dst, src, bins) followed by mulConst(dst, c, bins) in one
+// pass, to the bit, for the pair of slots one level installs (the portable
+// one included); null for any other pair.
+using ScaledMagnitudeOp = int32_t (*)(float* dst, float* src, float c, int32_t bins);
+ScaledMagnitudeOp scaledMagnitudeFor(int32_t (*magnitude)(float* dst, float* src, int32_t bins),
+                                     int32_t (*mulConst)(float* a, float c, int32_t n));
+
 // Each overwrites slots 0 to 33, 36 and 37 of a table that installGenericOps
 // has just filled and returns its level.
 int32_t installAvxOps();

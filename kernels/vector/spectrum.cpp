@@ -49,6 +49,15 @@ inline __m128 needsExactRoot(__m128 p, bool atMostMinNormal) {
     return _mm_or_ps(_mm_or_ps(small, _mm_cmpunord_ps(p, p)), inf);
 }
 
+// needsExactRoot(p, true) as one integer test: the bits of a p above the
+// smallest normal and below +inf, moved by 0x7F7FFFFF, are the signed
+// values up to INT32_MIN + 0x7EFFFFFE; every other pattern (zero,
+// subnormal, +inf, NaN, any sign bit) lies above.
+inline __m128i needsExactRootInGroup(__m128 p) {
+    const __m128i moved = _mm_add_epi32(_mm_castps_si128(p), _mm_set1_epi32(0x7F7FFFFF));
+    return _mm_cmpgt_epi32(moved, _mm_set1_epi32(static_cast<int32_t>(0xFEFFFFFEu)));
+}
+
 inline float magnitudeOne(const float* pair) {
     const float re = ld(pair), im = ld(pair + 1);
     const Squares4 q = {_mm_set_ss(re), _mm_set_ss(im), _mm_set_ss(re * re + im * im)};
@@ -56,10 +65,28 @@ inline float magnitudeOne(const float* pair) {
     return _mm_cvtss_f32(exact ? exactRoots(q) : rootEstimate(q.p));
 }
 
+// No scale, or every modulus times c after its own rounding.
+struct Unscaled {
+    float one(float m) const { return m; }
+    __m128 four(__m128 m) const { return m; }
+#if defined(__AVX__)
+    __attribute__((always_inline)) __m256 eight(__m256 m) const { return m; }
+#endif
+};
+struct Scaled {
+    float c;
+    float one(float m) const { return m * c; }
+    __m128 four(__m128 m) const { return _mm_mul_ps(m, _mm_set1_ps(c)); }
+#if defined(__AVX__)
+    __attribute__((always_inline)) __m256 eight(__m256 m) const { return _mm256_mul_ps(m, _mm256_set1_ps(c)); }
+#endif
+};
+
 // Eight pairs from s into d: exact roots for all eight when any square
 // needs one, else the estimate for all eight. Always inlined: the caller
 // clears the upper halves its 256-bit form leaves, also in unoptimised builds.
-__attribute__((always_inline)) inline void magnitudeGroup(const float* s, float* d) {
+template <class Scale>
+__attribute__((always_inline)) inline void magnitudeGroup(const float* s, float* d, Scale scale) {
 #if defined(__AVX__)
     // The same group in one 256-bit vector: the same operations per lane
     // (the wide estimate is the narrow one lane by lane), half the
@@ -76,35 +103,36 @@ __attribute__((always_inline)) inline void magnitudeGroup(const float* s, float*
     if (_mm256_movemask_ps(unsafe) == 0) {
         const __m256 a = _mm256_rsqrt_ps(p);
         const __m256 pa = _mm256_mul_ps(p, a);
-        _mm256_storeu_ps(d, _mm256_mul_ps(_mm256_mul_ps(pa, _mm256_set1_ps(-0.5f)),
-                                          _mm256_sub_ps(_mm256_mul_ps(a, pa), _mm256_set1_ps(3.0f))));
+        _mm256_storeu_ps(d, scale.eight(_mm256_mul_ps(_mm256_mul_ps(pa, _mm256_set1_ps(-0.5f)),
+                                                      _mm256_sub_ps(_mm256_mul_ps(a, pa), _mm256_set1_ps(3.0f)))));
         return;
     }
 #endif
     const Squares4 q0 = squares4(s), q1 = squares4(s + 8);
-    if (_mm_movemask_ps(_mm_or_ps(needsExactRoot(q0.p, true), needsExactRoot(q1.p, true))) != 0) {
-        _mm_storeu_ps(d, exactRoots(q0));
-        _mm_storeu_ps(d + 4, exactRoots(q1));
+    if (_mm_movemask_epi8(_mm_or_si128(needsExactRootInGroup(q0.p), needsExactRootInGroup(q1.p))) != 0) {
+        _mm_storeu_ps(d, scale.four(exactRoots(q0)));
+        _mm_storeu_ps(d + 4, scale.four(exactRoots(q1)));
     } else {
-        _mm_storeu_ps(d, rootEstimate(q0.p));
-        _mm_storeu_ps(d + 4, rootEstimate(q1.p));
+        _mm_storeu_ps(d, scale.four(rootEstimate(q0.p)));
+        _mm_storeu_ps(d + 4, scale.four(rootEstimate(q1.p)));
     }
 }
 
 // Each group reads its sixteen floats before it writes its eight, so dst
 // may be srcComplex.
-void magnitudeKernel(const float* src, float* dst, size_t n) {
+template <class Scale>
+void magnitudeKernel(const float* src, float* dst, size_t n, Scale scale) {
     const UpperHalvesCleared clean;
     size_t i = 0;
     // Singles until the destination is 16-byte aligned; a destination that
     // is not even 4-byte aligned never gets there and goes straight on.
     if ((addr(dst) & 3) == 0) {
         for (; i < n && (addr(dst + i) & 15) != 0; ++i) {
-            st(dst + i, magnitudeOne(src + 2 * i));
+            st(dst + i, scale.one(magnitudeOne(src + 2 * i)));
         }
     }
     for (; i + 8 <= n; i += 8) {
-        magnitudeGroup(src + 2 * i, dst + i);
+        magnitudeGroup(src + 2 * i, dst + i, scale);
     }
     if (i < n) {
         // The last 1 to 7 pairs, filled up by repeating the last pair.
@@ -115,7 +143,7 @@ void magnitudeKernel(const float* src, float* dst, size_t n) {
             in[2 * j] = ld(src + 2 * (i + from));
             in[2 * j + 1] = ld(src + 2 * (i + from) + 1);
         }
-        magnitudeGroup(in, out);
+        magnitudeGroup(in, out, scale);
         for (size_t j = 0; j < m; ++j) {
             st(dst + i + j, out[j]);
         }
@@ -163,9 +191,23 @@ KernelStatus magnitude(const float* srcComplex, float* dst, int32_t n) {
         return kKernelBadLength;
     }
     const UpperHalvesCleared clean;
-    magnitudeKernel(srcComplex, dst, static_cast<size_t>(n));
+    magnitudeKernel(srcComplex, dst, static_cast<size_t>(n), Unscaled{});
     return kKernelOk;
 }
+
+#if !defined(SIMDKERNELS_WITHOUT_SCALED_MAGNITUDE)
+KernelStatus magnitudeScaled(const float* srcComplex, float* dst, int32_t n, float c) {
+    if (srcComplex == nullptr || dst == nullptr) {
+        return kKernelNullPointer;
+    }
+    if (n < 1) {
+        return kKernelBadLength;
+    }
+    const UpperHalvesCleared clean;
+    magnitudeKernel(srcComplex, dst, static_cast<size_t>(n), Scaled{c});
+    return kKernelOk;
+}
+#endif
 
 KernelStatus phase(const float* srcComplex, float* dst, int32_t n) {
     if (srcComplex == nullptr || dst == nullptr) {

@@ -28,13 +28,14 @@ struct MathFns {
     KernelStatus (*dot)(const float*, const float*, int32_t, float*);
     KernelStatus (*sinCos)(const float*, float*, float*, int32_t);
     void (*raiseFpException)(int32_t, int32_t, const float*, const float*, float*, float*, const char*);
+    KernelStatus (*magnitudeScaled)(const float*, float*, int32_t, float);
 };
 
 #define KERNELTEST_MATH_SET(NS)                                                                         \
     MathFns {                                                                                           \
         #NS, SimdKernels::NS::exp, SimdKernels::NS::ln, SimdKernels::NS::lnBlock, SimdKernels::NS::magnitude, \
             SimdKernels::NS::phase, SimdKernels::NS::mulPackedSpectrum, SimdKernels::NS::dot,           \
-            SimdKernels::NS::sinCos, SimdKernels::NS::raiseFpException                                  \
+            SimdKernels::NS::sinCos, SimdKernels::NS::raiseFpException, SimdKernels::NS::magnitudeScaled \
     }
 
 inline void PrintTo(const MathFns& s, std::ostream* os) { *os << s.name; }

@@ -60,6 +60,13 @@ TEST(SpectrumSets, MagnitudeBitsAgreeAcrossSets) {
                 v[2 * 9 + 1] = 0.0f;
                 v[2 * 20] = 1e-25f;
             }
+            // Squares at the edges of the estimate's range: the smallest
+            // normal (exact), one step above it, near the largest float, +inf.
+            const float edges[] = {0x1p-63f, 0x1.000002p-63f, 1.8e19f, 2e19f};
+            for (size_t k = 0; k < 4 && 2 * (8 * k + 27) < v.size(); ++k) {
+                v[2 * (8 * k + 27)] = edges[k];
+                v[2 * (8 * k + 27) + 1] = 0.0f;
+            }
             std::vector<std::vector<float>> out;
             for (const MathFns& set : sets) {
                 PlacedArray src(v.size(), where), dst(static_cast<size_t>(n), where);
@@ -124,6 +131,47 @@ TEST_P(Spectrum, MagnitudeSpecialValues) {
     for (int i = 0; i < 10; ++i) {
         EXPECT_LE(ulps(inPlace[i], static_cast<float>(std::hypot(copy[2 * i], copy[2 * i + 1]))), 3) << i;
     }
+}
+
+// The scaled form is magnitude followed by a plain multiply, to the bit:
+// every length and placement, in place and not, with exact groups (a zero
+// pair, an overflowing and an infinite square, a NaN) among the estimates.
+TEST_P(Spectrum, MagnitudeScaledIsTheModulusTimesC) {
+    const MathFns& set = GetParam();
+    for (int32_t n : tableLengths()) {
+        for (const Placement& where : placements()) {
+            std::vector<float> v = pairsOf(static_cast<size_t>(n), static_cast<uint32_t>(5 * n + where.offsetBytes));
+            const float special[] = {0.0f, -0.0f, 3e19f, kInf, kNaN, 1e-25f};
+            for (size_t k = 0; k < 6 && 2 * (7 * k + 3) < v.size(); ++k) {
+                v[2 * (7 * k + 3)] = special[k];
+            }
+            for (float c : {1.0f / 8192.0f, 3.25f, -2.0f, 1.0f, 0.0f, kNaN}) {
+                SCOPED_TRACE("n=" + std::to_string(n) + " " + where.describe() + " c=" + std::to_string(c));
+                // The groups depend on where dst lies: the same placement for both.
+                PlacedArray src(v.size(), where), dst(static_cast<size_t>(n), where), plain(static_cast<size_t>(n), where),
+                    inPlace(v.size(), where), inPlacePlain(v.size(), where);
+                src.load(v);
+                inPlace.load(v);
+                inPlacePlain.load(v);
+                ASSERT_EQ(set.magnitude(src.data(), plain.data(), n), 0);
+                ASSERT_EQ(set.magnitude(inPlacePlain.data(), inPlacePlain.data(), n), 0);
+                ASSERT_EQ(set.magnitudeScaled(src.data(), dst.data(), n, c), 0);
+                ASSERT_EQ(set.magnitudeScaled(inPlace.data(), inPlace.data(), n, c), 0);
+                ASSERT_TRUE(dst.canariesIntact());
+                ASSERT_TRUE(inPlace.canariesIntact());
+                const std::vector<float> got = dst.read(), want = plain.read(), gotInPlace = inPlace.read(),
+                                         wantInPlace = inPlacePlain.read();
+                for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+                    ASSERT_EQ(bits(got[i]), bits(want[i] * c)) << i;
+                    ASSERT_EQ(bits(gotInPlace[i]), bits(wantInPlace[i] * c)) << "in place " << i;
+                }
+            }
+        }
+    }
+    float v[2] = {1.0f, 1.0f};
+    EXPECT_EQ(set.magnitudeScaled(nullptr, v, 1, 2.0f), SimdKernels::kKernelNullPointer);
+    EXPECT_EQ(set.magnitudeScaled(v, nullptr, 1, 2.0f), SimdKernels::kKernelNullPointer);
+    EXPECT_EQ(set.magnitudeScaled(v, v, 0, 2.0f), SimdKernels::kKernelBadLength);
 }
 
 // Within 2e-7 radians plus 2 units of atan2 in double (the rational

@@ -517,6 +517,56 @@ TEST_P(LevelSlots, BindingOfTheLevel)
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelSlots, ::testing::Values(kVectorOpsAvx, kVectorOpsSse4, kVectorOpsSse3, kVectorOpsSse2));
 
+// ---- the scaled magnitudes -------------------------------------------------
+
+class LevelScaledMagnitude : public ::testing::TestWithParam<int32_t> {};
+
+// The one pass gives the level's complexMagnitude then mulConst bit for bit,
+// in place and not, for the constants mulConst treats apart (0 and 1) and
+// others, over pairs with exact groups among them; a pair of two levels'
+// slots has no fused form.
+TEST_P(LevelScaledMagnitude, IsTheLevelsTwoCalls)
+{
+    const int32_t level = GetParam();
+    const VectorOps* t = tableFor(level);
+    if (t == nullptr)
+        GTEST_SKIP() << "this processor has no level " << level;
+    const ScaledMagnitudeOp scaled = scaledMagnitudeFor(t->complexMagnitude, t->mulConst);
+    ASSERT_NE(scaled, nullptr);
+    const VectorOps* other = tableFor(level == kVectorOpsGeneric ? currentVectorOpsLevel() : kVectorOpsGeneric);
+    if (other != nullptr && other != t) {
+        EXPECT_EQ(scaledMagnitudeFor(t->complexMagnitude, other->mulConst), nullptr);
+    }
+    const Inputs in;
+    std::vector<float> src(in.a);
+    const float special[] = {0.0f, -0.0f, 3e19f, std::numeric_limits<float>::infinity(), std::nanf(""), 1e-25f};
+    for (int32_t k = 0; k < 6; ++k)
+        src[static_cast<size_t>(2 * (11 * k + 5))] = special[k];
+    for (int32_t bins : {1, 2, 5, 9, 31, 64, 497}) {
+        for (float c : {2.0f / 16384.0f, 1.0f, 0.0f, -1.5f}) {
+            SCOPED_TRACE("bins " + std::to_string(bins) + ", c " + std::to_string(c));
+            std::vector<float> twoSrc(src), want(static_cast<size_t>(bins)), oneSrc(src),
+                got(static_cast<size_t>(bins)), inPlaceTwo(src), inPlaceOne(src);
+            t->complexMagnitude(want.data(), twoSrc.data(), bins);
+            t->mulConst(want.data(), c, bins);
+            scaled(got.data(), oneSrc.data(), c, bins);
+            t->complexMagnitude(inPlaceTwo.data(), inPlaceTwo.data(), bins);
+            t->mulConst(inPlaceTwo.data(), c, bins);
+            scaled(inPlaceOne.data(), inPlaceOne.data(), c, bins);
+            for (size_t i = 0; i < src.size(); ++i) {
+                ASSERT_EQ(bits(oneSrc[i]), bits(twoSrc[i])) << "source " << i;
+                ASSERT_EQ(bits(inPlaceOne[i]), bits(inPlaceTwo[i])) << "in place " << i;
+            }
+            for (size_t i = 0; i < want.size(); ++i)
+                ASSERT_EQ(bits(got[i]), bits(want[i])) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelScaledMagnitude,
+                         ::testing::Values(kVectorOpsAvx, kVectorOpsSse4, kVectorOpsSse3,
+                                           kVectorOpsSse2, kVectorOpsGeneric));
+
 // ---- order of the dot product --------------------------------------------
 
 class LevelDotOrder : public ::testing::TestWithParam<int32_t> {};
