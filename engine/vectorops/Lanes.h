@@ -26,6 +26,8 @@ struct Lanes {
     static V add(V a, V b) { return _mm256_add_ps(a, b); }
     static V mul(V a, V b) { return _mm256_mul_ps(a, b); }
     static V max(V a, V b) { return _mm256_max_ps(a, b); }
+    static V min(V a, V b) { return _mm256_min_ps(a, b); }
+    static V abs(V x) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x); }
     static V greater(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
     static V equal(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
     static V unordered(V a) { return _mm256_cmp_ps(a, a, _CMP_UNORD_Q); }
@@ -61,6 +63,8 @@ struct Lanes {
     static V add(V a, V b) { return _mm_add_ps(a, b); }
     static V mul(V a, V b) { return _mm_mul_ps(a, b); }
     static V max(V a, V b) { return _mm_max_ps(a, b); }
+    static V min(V a, V b) { return _mm_min_ps(a, b); }
+    static V abs(V x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
     static V greater(V a, V b) { return _mm_cmpgt_ps(a, b); }
     static V equal(V a, V b) { return _mm_cmpeq_ps(a, b); }
     static V unordered(V a) { return _mm_cmpunord_ps(a, a); }

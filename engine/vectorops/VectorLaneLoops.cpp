@@ -20,15 +20,13 @@
 namespace varnel {
 namespace {
 
-// What the passes need beside Lanes: min, |x|, and the floats of one vector
-// widened to two vectors of doubles.
+// What the passes need beside Lanes: the floats of one vector widened to two
+// vectors of doubles.
 #if defined(__AVX__)
 
 struct Extra {
     using D = __m256d;
     static constexpr int32_t kDoubles = 4;
-    static __m256 min(__m256 a, __m256 b) { return _mm256_min_ps(a, b); }
-    static __m256 abs(__m256 x) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x); }
     static D zero() { return _mm256_setzero_pd(); }
     static D low(__m256 x) { return _mm256_cvtps_pd(_mm256_castps256_ps128(x)); }
     static D high(__m256 x) { return _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)); }
@@ -41,8 +39,6 @@ struct Extra {
 struct Extra {
     using D = __m128d;
     static constexpr int32_t kDoubles = 2;
-    static __m128 min(__m128 a, __m128 b) { return _mm_min_ps(a, b); }
-    static __m128 abs(__m128 x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
     static D zero() { return _mm_setzero_pd(); }
     static D low(__m128 x) { return _mm_cvtps_pd(x); }
     static D high(__m128 x) { return _mm_cvtps_pd(_mm_movehl_ps(x, x)); }
@@ -63,13 +59,13 @@ struct RangeChain {
     V lo = L::zero(), hi = L::zero(), nan = L::zero();
     void take(V x)
     {
-        lo = Extra::min(lo, x);
+        lo = L::min(lo, x);
         hi = L::max(hi, x);
         nan = L::orMask(nan, L::unordered(x));
     }
     void merge(const RangeChain& o)
     {
-        lo = Extra::min(lo, o.lo);
+        lo = L::min(lo, o.lo);
         hi = L::max(hi, o.hi);
         nan = L::orMask(nan, o.nan);
     }
@@ -107,17 +103,17 @@ struct AbsSumChain {
     D low = Extra::zero(), high = Extra::zero();
     void take(V x)
     {
-        x = Extra::abs(x);
+        x = L::abs(x);
         hi = L::max(hi, x);
         // Zeros count as +inf for the smallest: |x| == 0 has no bit set.
         const V inf = L::set1(std::numeric_limits<float>::infinity());
-        lo = Extra::min(lo, L::orMask(x, L::keepWhere(L::equal(x, L::zero()), inf)));
+        lo = L::min(lo, L::orMask(x, L::keepWhere(L::equal(x, L::zero()), inf)));
         low = Extra::add(low, Extra::low(x));
         high = Extra::add(high, Extra::high(x));
     }
     void merge(const AbsSumChain& o)
     {
-        lo = Extra::min(lo, o.lo);
+        lo = L::min(lo, o.lo);
         hi = L::max(hi, o.hi);
         low = Extra::add(low, o.low);
         high = Extra::add(high, o.high);
