@@ -167,9 +167,13 @@ void MainComponent::resized()
                          juce::roundToInt (third.getWidth()), juce::roundToInt (third.getHeight() + 8.0f));
 }
 
-bool MainComponent::isInterestedInFileDrag (const juce::StringArray& files)
+// Every file drag is taken, and filesDropped refuses what it does not
+// analyse: the framework asks again only when the component under the
+// pointer changes, and forgets a refusal only when a target took the drop,
+// so a refused drop would leave later drops on the window without a target.
+bool MainComponent::isInterestedInFileDrag (const juce::StringArray&)
 {
-    return isSupportedAudioFile (juce::File (files[0]));
+    return true;
 }
 
 void MainComponent::filesDropped (const juce::StringArray& files, int, int)
@@ -229,6 +233,13 @@ bool MainComponent::load (const juce::File& file)
     const auto outcome = audioEngine.loadFile (file);
     if (outcome == AudioEngine::LoadResult::refused)
         return false;
+
+    // The framework reads the X connection only when its socket has data; a
+    // round trip made while the analysis window closes can take the expose
+    // event for the area it covered into the client's queue, where it waits
+    // for further input when the analysis ran from a queued message (a
+    // drop). So that area is painted here.
+    repaint();
 
     hasResults = true;
 

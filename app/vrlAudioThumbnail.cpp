@@ -48,7 +48,7 @@ void vrlAudioThumbnail::resized()
     viewport.setBounds (3, 3, juce::jmax (0, getWidth() - 6), juce::jmax (0, getHeight() - 6));
     zoomInButton.setBounds (getWidth() - 51, 3, 24, 24);
     zoomOutButton.setBounds (getWidth() - 27, 3, 24, 24);
-    zone.setBounds (viewport.getX(), viewport.getY(), juce::jmax (zone.getWidth(), viewport.getWidth()), viewport.getHeight());
+    zone.setBounds (viewport.getX(), viewport.getY(), zone.getWidth(), viewport.getHeight());
     viewport.setViewPosition (juce::roundToInt (relative * zone.getWidth()), 0);
     label.setBounds (20, 20, juce::jmax (0, viewport.getWidth() - 40), juce::jmax (0, viewport.getHeight() - 40));
 }

@@ -175,11 +175,19 @@ TEST_F (MainComponentTest, AcceptedExtensions)
         EXPECT_EQ (isSupportedAudioFile (juce::File (c.path)), c.accepted) << c.path;
 }
 
-TEST_F (MainComponentTest, OnlyTheFirstDraggedFileCounts)
+// Every file drag is taken; the drop itself refuses what is not analysed,
+// judged by the first file alone.
+TEST_F (MainComponentTest, EveryFileDragIsTakenAndTheFirstFileCounts)
 {
     EXPECT_TRUE (component.isInterestedInFileDrag ({ "/a/x.wav", "/a/y.flac" }));
-    EXPECT_FALSE (component.isInterestedInFileDrag ({ "/a/y.flac", "/a/x.wav" }));
-    EXPECT_FALSE (component.isInterestedInFileDrag ({}));
+    EXPECT_TRUE (component.isInterestedInFileDrag ({ "/a/y.flac", "/a/x.wav" }));
+    EXPECT_TRUE (component.isInterestedInFileDrag ({ "/a/notes.txt" }));
+
+    const auto good = makeChordWav ("chord.wav", { 220.0, 261.63, 329.63 }, 1.0);
+    probe.drop ({ folder.file ("song.flac").getFullPathName(), good.getFullPathName() });
+    EXPECT_EQ (probe.key1().getText(), "Unsupported file format!");
+    EXPECT_FALSE (probe.hasResults());
+    EXPECT_FALSE (probe.play().isEnabled());
 }
 
 TEST_F (MainComponentTest, DroppedFileWithOtherExtensionIsRefused)

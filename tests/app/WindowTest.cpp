@@ -7,6 +7,8 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/TestAudio.h"
 
+#include <cstdlib>
+
 namespace {
 
 TEST (VersionText, CutBeforeTheFirstPlus)
@@ -135,6 +137,153 @@ TEST (Application, PictureOfTheWindowAfterAnAnalysis)
         ASSERT_TRUE (png.writeImageToStream (picture, stream));
     }
     EXPECT_GT (out.getSize(), 1000);
+}
+
+// The application's window, opened as initialise opens it.
+class WindowDrop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app.initialise ({});
+        window = findMainWindow();
+        ASSERT_NE (window, nullptr);
+        content = dynamic_cast<MainComponent*> (window->getContentComponent());
+        ASSERT_NE (content, nullptr);
+        ASSERT_NE (window->getPeer(), nullptr);
+    }
+
+    void TearDown() override { apptest::dispatchPending(); }
+
+    bool shows (const juce::String& text) const
+    {
+        return apptest::findChild<juce::Label> (content, [&text] (juce::Label& l) { return l.isVisible() && l.getText() == text; }) != nullptr;
+    }
+
+    // A chord file with what the engine makes of it.
+    juce::File makeChordWav (const juce::String& name, double seconds, AnalysisResults& expected)
+    {
+        const auto file = folder.file (name);
+        EXPECT_TRUE (testaudio::writeWav (file, apptest::makeChord (2, (int) (44100 * seconds), 44100, { 220.0, 261.63, 329.63 }), 44100));
+        expected = apptest::analyseWithEngine (file, 4096);
+        EXPECT_TRUE (expected.general1.isNotEmpty());
+        return file;
+    }
+
+    static juce::String tuningText (const AnalysisResults& r)
+    {
+        return "A4 @ " + juce::String::formatted ("%.1f", (double) r.tuningFrequency) + " Hz";
+    }
+
+    testaudio::TempFolder folder;
+    vELORnDemoApplication app;
+    MainAppWindow* window = nullptr;
+    MainComponent* content = nullptr;
+};
+
+// The drop as the system hands it to the framework's peer: the peer looks
+// for a target under the window's centre and delivers the drop through the
+// message queue.
+::testing::AssertionResult dropThroughThePeer (MainAppWindow& window, const juce::File& file)
+{
+    juce::ComponentPeer::DragInfo info;
+    info.files.add (file.getFullPathName());
+    info.position = window.getLocalBounds().getCentre();
+    if (window.getPeer()->handleDragDrop (info))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no component took the drop of " << file.getFileName();
+}
+
+// The drop as a file manager makes it, through the X drag-and-drop
+// protocol; messages are dispatched while the drag source runs.
+::testing::AssertionResult dropThroughTheXProtocol (MainAppWindow& window, const juce::File& file)
+{
+    const auto id = (juce::pointer_sized_int) window.getPeer()->getNativeHandle();
+    juce::ChildProcess source;
+    if (! source.start (juce::StringArray { VELORN_XDND_DROP_TOOL, "0x" + juce::String::toHexString (id), file.getFullPathName() }))
+        return ::testing::AssertionFailure() << "the drag source did not start";
+    apptest::dispatchUntil ([&source] { return ! source.isRunning(); });
+    if (! source.isRunning() && source.getExitCode() == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the drag source said:\n" << source.readAllProcessOutput();
+}
+
+struct DropWay
+{
+    const char* name;
+    ::testing::AssertionResult (*drop) (MainAppWindow&, const juce::File&);
+};
+
+class RefusedDrop : public WindowDrop, public ::testing::WithParamInterface<DropWay> {};
+
+TEST_P (RefusedDrop, DoesNotBlockTheNextDrop)
+{
+    const auto notes = folder.file ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("not audio"));
+    AnalysisResults expected;
+    const auto good = makeChordWav ("chord.wav", 1.0, expected);
+
+    ASSERT_TRUE (GetParam().drop (*window, notes));
+    EXPECT_TRUE (apptest::dispatchUntil ([this] { return shows ("Unsupported file format!"); }, 10000));
+    // Not analysed: no genre is selected yet.
+    EXPECT_EQ (apptest::findChild<juce::ComboBox> (content)->getSelectedId(), 0);
+
+    // The next drop lands on the same component at the same point.
+    ASSERT_TRUE (GetParam().drop (*window, good));
+    EXPECT_TRUE (apptest::dispatchUntil ([this, &expected] { return shows ("1. " + expected.general1); }));
+    EXPECT_TRUE (shows ("3.   " + expected.general3));
+    EXPECT_TRUE (shows (tuningText (expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P (Ways, RefusedDrop,
+                          ::testing::Values (DropWay { "Peer", dropThroughThePeer },
+                                             DropWay { "XProtocol", dropThroughTheXProtocol }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// After a quick analysis of a dropped file the screen shows the window's
+// own picture, not the closed "Analyse" window's.
+TEST_F (WindowDrop, ClosedAnalysisWindowLeavesNoImage)
+{
+    AnalysisResults expected;
+    const auto file = makeChordWav ("quick.wav", 2.0, expected);
+    ASSERT_TRUE (dropThroughThePeer (*window, file));
+    ASSERT_TRUE (apptest::dispatchUntil ([this, &expected] { return shows ("1. " + expected.general1); }));
+
+    // The same file again: its results change no label, so nothing but the
+    // analysis window's going asks for the window to be painted.
+    ASSERT_TRUE (dropThroughThePeer (*window, file));
+    bool analysed = false; // runs inside the analysis window's modal loop
+    juce::MessageManager::callAsync ([&analysed] { analysed = apptest::topModal() != nullptr; });
+    ASSERT_TRUE (apptest::dispatchUntil ([&analysed] { return analysed && apptest::topModal() == nullptr; }));
+
+    // Time for the window to repaint, with no input arriving.
+    apptest::dispatchUntil ([] { return false; }, 500);
+
+    const auto screenshot = folder.file ("screen.png");
+    ASSERT_TRUE (testaudio::runCommand ("import -silent -window root '" + screenshot.getFullPathName() + "'"));
+    const auto screen = juce::ImageFileFormat::loadFrom (screenshot);
+    ASSERT_TRUE (screen.isValid());
+
+    const auto area = content->getScreenBounds();
+    ASSERT_TRUE (screen.getBounds().contains (area));
+    const auto own = content->createComponentSnapshot (content->getLocalBounds(), true, 1.0f);
+    ASSERT_EQ (own.getBounds(), area.withZeroOrigin());
+
+    int differing = 0;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto a = screen.getPixelAt (area.getX() + x, area.getY() + y);
+            const auto b = own.getPixelAt (x, y);
+            const int d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                      std::abs (a.getBlue() - b.getBlue()));
+            differing += d > 8 ? 1 : 0;
+        }
+    const bool clean = differing < area.getWidth() * area.getHeight() / 100;
+    const auto kept = juce::File (VELORN_PICTURE_PATH).getSiblingFile ("screen-after-drop.png");
+    if (! clean)
+        screenshot.copyFileTo (kept);
+    EXPECT_TRUE (clean) << differing << " pixels differ; the screen: " << kept.getFullPathName();
 }
 
 TEST (Application, WindowGoesWithTheApplication)

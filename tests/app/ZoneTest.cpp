@@ -99,15 +99,26 @@ TEST (vrlAudioThumbnail, Layout)
             buttons.push_back (child->getBounds());
     EXPECT_EQ (buttons, (std::vector<juce::Rectangle<int>> { { 249, 3, 24, 24 }, { 273, 3, 24, 24 } }));
 
-    // Zooming in through its button doubles nothing but widens the zone.
-    const int before = thumbnail.getZone().getWidth();
+    // The zone keeps its own width, none before a zoom, and takes the
+    // viewport's height.
+    auto& zone = thumbnail.getZone();
+    EXPECT_EQ (zone.getWidth(), 0);
+    EXPECT_EQ (zone.getHeight(), 114);
+
+    // Zooming in through its button widens the zone to 1.1 views.
     for (auto* child : thumbnail.getChildren())
         if (auto* b = dynamic_cast<juce::TextButton*> (child))
         {
             thumbnail.buttonClicked (b);
             break;
         }
-    EXPECT_GT (thumbnail.getZone().getWidth(), before);
+    const int zoomed = juce::roundToInt (thumbnail.getViewport().getViewWidth() * 1.1f);
+    EXPECT_EQ (zone.getWidth(), zoomed);
+
+    // A wider thumbnail leaves that width as it is.
+    thumbnail.setSize (600, 200);
+    EXPECT_EQ (zone.getWidth(), zoomed);
+    EXPECT_EQ (zone.getHeight(), 194);
 }
 
 TEST (vrlAudioThumbnail, ForwardsTheZoneNotification)
@@ -115,6 +126,9 @@ TEST (vrlAudioThumbnail, ForwardsTheZoneNotification)
     juce::AudioFormatManager formats;
     vrlAudioThumbnail thumbnail (formats);
     thumbnail.setSize (300, 120);
+
+    // A zone is as wide as its zoom makes it.
+    thumbnail.getZone().zoom (0.0f);
 
     std::vector<int> log;
     RecordingListener listener (log, 7);
