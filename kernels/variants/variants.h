@@ -485,7 +485,10 @@
 
 // Logarithm variants, every set. Each returns the problem code of the first
 // zero (2) or negative (4) element, else 0; n = 0 writes nothing.
-// lnF64: table-driven double logarithm (within one ulp); +0 and positive
+// lnF64: table-driven double logarithm: within two ulps of ln x beyond what
+//   its table carries in (6e-16 for rows 1 to 63, and 3.3e-16 per unit of
+//   the exponent from the split ln 2); about 130 ulps at worst, for x just
+//   below 1 where ln x is near -0.02. +0 and positive
 //   subnormals whose upper half is zero give -inf (2), anything with the
 //   sign bit set NaN 0xFFF8000000000000 (4), +inf +inf, positive NaNs stay;
 //   other positive subnormals give ln((1 + f) 2^-1023). lnF64ToF32: the same
