@@ -717,10 +717,14 @@ extern int32_t kernelLevelIndex;
 
 // The slots whose set this processor runs (bit s for slot s: 0 to 3 need
 // SSE3, 4 SSSE3 and SSE4.1, 5 AVX with its state saved by the system), with
-// bit 31 set once known. 0 until the first stub call probes the processor;
-// setting it to 0 makes the next call probe again.
+// bit 31 set once known. Filled from probeLevelSlotsRunnable() during static
+// initialisation, before main; the stubs only read it, and refuse every slot
+// while it is 0.
 extern uint32_t kernelLevelSlotsRunnable;
 constexpr uint32_t kLevelSlotsProbed = 0x80000000u;
+// Probes the processor now (through the cpuid hooks) for that mask. A test
+// that presents another processor stores the result itself.
+uint32_t probeLevelSlotsRunnable();
 
 // Each stub reads kernelLevelIndex and jumps to its table's entry with the
 // arguments untouched, so the entry returns straight to the caller with its
