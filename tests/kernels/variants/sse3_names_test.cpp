@@ -409,7 +409,7 @@ const PrintedRow kPrinted[SimdKernels::kLnReciprocalRows] = {
     {2048, "0.69314718055989", "5.49792301870837e-14"},
 };
 
-// The table both names reach: the doubles nearest the printed decimals,
+// The table both names reach: the doubles nearest the decimals above,
 // bit for bit, each pair within 6e-16 of -ln r; row 64 is the split ln 2.
 TEST(Sse3Names, DoubleTableIsThePrintedRows) {
     static_assert(&K::LnDoubleTable == &K::LnReciprocalTable, "one table");
