@@ -274,9 +274,11 @@ TEST_P(FftEntryPoints, TablesHoldNoNegativeZero)
 }
 
 // The radix twiddle builders called directly, for the sizes that no record
-// carries as well (Avx 16 to 64 points, Sse41 and Sse3 16 and 32).
+// carries as well (Avx 16 to 64 points, Sse41 and Sse3 16 and 32), and the
+// static quarter-wave table they read up to order 10.
 TEST(FftTables, RadixTwiddlesOfEverySizeHoldNoNegativeZero)
 {
+    EXPECT_EQ(negativeZeros(SimdKernels::QuarterSineTable, SimdKernels::QuarterSineTable + 257), 0);
     using Builder = void* (*)(int32_t, const float*, int32_t, void*);
     const std::pair<const char*, Builder> builders[] = {{"Avx", SimdKernels::Avx::fftRadixTwiddles},
                                                         {"Sse41", SimdKernels::Sse41::fftBuildRadixTwiddles},
