@@ -139,7 +139,7 @@
 //   left alone otherwise.
 // reduceLargeArgument: for |x| >= 2^17, out[0] + out[1] = x - n pi/2 (n the
 //   nearest integer to x / (pi/2), out[0] the rounded sum, out[1] its rest);
-//   returns n mod 4.
+//   returns n mod 4. An infinity or a NaN gives NaN in both and 0.
 #define SIMDKERNELS_DECLARE_SSE_SINCOS_HELPERS                                                    \
     void sinCosSpecial(int32_t index, const float* src, float* sinOut, float* cosOut,            \
                        int32_t* status);                                                          \

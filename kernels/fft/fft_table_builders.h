@@ -28,6 +28,10 @@ struct SineSource {
     int32_t q;
 };
 
+// -v, but +0 for a zero: a table holds an exact zero where the value is
+// zero, never a negative one.
+inline float negated(float v) { return 0.0f - v; }
+
 // sin and cos of 2 pi t / 2^m (m <= q, 0 <= t < 2^m) by the quadrant
 // symmetries.
 inline void readSinCos(SineSource src, int64_t t, int32_t m, float* sinOut, float* cosOut) {
@@ -39,12 +43,12 @@ inline void readSinCos(SineSource src, int64_t t, int32_t m, float* sinOut, floa
         *cosOut = s[(quarter - t) * u];
     } else if (t <= 2 * quarter) {
         *sinOut = s[(2 * quarter - t) * u];
-        *cosOut = -s[(t - quarter) * u];
+        *cosOut = negated(s[(t - quarter) * u]);
     } else if (t <= 3 * quarter) {
-        *sinOut = -s[(t - 2 * quarter) * u];
-        *cosOut = -s[(3 * quarter - t) * u];
+        *sinOut = negated(s[(t - 2 * quarter) * u]);
+        *cosOut = negated(s[(3 * quarter - t) * u]);
     } else {
-        *sinOut = -s[(4 * quarter - t) * u];
+        *sinOut = negated(s[(4 * quarter - t) * u]);
         *cosOut = s[(t - 3 * quarter) * u];
     }
 }
@@ -82,7 +86,7 @@ void* buildRadixTwiddles(int32_t h, SineSource src, void* out, RadixAfter radixA
                     float sine, cosine;
                     readSinCos(src, j * k, m, &sine, &cosine);
                     w[k - g] = cosine;
-                    w[width + k - g] = -sine;
+                    w[width + k - g] = negated(sine);
                 }
                 w += 2 * width;
             }
@@ -112,7 +116,7 @@ inline void* buildSplitTablePairs(int32_t order, SineSource src, void* out, bool
                 e[1] = 0.5f - 0.5f * sine;
             } else {
                 e[0] = cosine;
-                e[1] = -sine;
+                e[1] = negated(sine);
             }
             e += 2;
         }
@@ -123,7 +127,7 @@ inline void* buildSplitTablePairs(int32_t order, SineSource src, void* out, bool
             float sine, cosine;
             readSinCos(src, 1024 * j, order, &sine, &cosine);
             e[0] = cosine;
-            e[1] = -sine;
+            e[1] = negated(sine);
             e += 2;
         }
     }
@@ -161,7 +165,7 @@ void* buildOuterTwiddles(int32_t n, int32_t outerBits, int32_t tileBits, SineSou
                             float sine, cosine;
                             readSinCos(src, q * t, m + done, &sine, &cosine);
                             w[lane] = cosine;
-                            w[kWidth + lane] = -sine;
+                            w[kWidth + lane] = negated(sine);
                         }
                         w += 2 * kWidth;
                     }

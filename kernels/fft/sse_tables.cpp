@@ -5,8 +5,8 @@
 // function.
 
 #include "kernels/fft/fft_sse.h"
+#include "kernels/fft/fft_table_builders.h"
 #include "kernels/fft/sse_plan.h"
-#include "kernels/vector/simd.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {
@@ -15,37 +15,6 @@ namespace {
 
 // Bins of the split tables' fine part in the two-level form.
 constexpr int32_t kSplitFineBins = 1024;
-
-// The first 32-byte boundary at or after p.
-template <class T>
-T* align32(T* p) {
-    return reinterpret_cast<T*>((addr(p) + 31) & ~uintptr_t{31});
-}
-
-// cos and sin of 2 pi t / 2^bits from v[k] = sin(2 pi k / 2^resolution),
-// k = 0 .. 2^resolution / 4; bits <= resolution, 0 <= t < 2^bits.
-struct SineSource {
-    const float* v;
-    int32_t resolution;
-
-    void at(int64_t t, int32_t bits, float* cosOut, float* sinOut) const {
-        const int64_t x = t << (resolution - bits);
-        const int64_t q = int64_t{1} << (resolution - 2);
-        if (x <= q) {
-            *sinOut = v[x];
-            *cosOut = v[q - x];
-        } else if (x <= 2 * q) {
-            *sinOut = v[2 * q - x];
-            *cosOut = -v[x - q];
-        } else if (x <= 3 * q) {
-            *sinOut = -v[x - 2 * q];
-            *cosOut = -v[3 * q - x];
-        } else {
-            *sinOut = -v[4 * q - x];
-            *cosOut = v[x - 3 * q];
-        }
-    }
-};
 
 struct Weight {
     float re, im;
@@ -56,11 +25,11 @@ struct Weight {
 // from double.
 Weight splitWeight(const SineSource& sine, int32_t order, int64_t k, bool forward) {
     float c, s;
-    sine.at(k, order, &c, &s);
+    readSinCos(sine, k, order, &s, &c);
     if (forward) {
         return {0.5f * c, static_cast<float>(0.5 - 0.5 * static_cast<double>(s))};
     }
-    return {c, -s};
+    return {c, negated(s)};
 }
 
 // The weights of one split table's bins (a named type, see split_common.h).
@@ -110,7 +79,7 @@ void* buildSplit(int32_t order, const float* sineTable, int32_t resolution, void
             out[1] = w.im;
         }
     }
-    return align32(out);
+    return alignUp32(out);
 }
 
 } // namespace
@@ -131,9 +100,9 @@ void* fftBuildRadixTwiddles(int32_t halfOrder, const float* sineTable, int32_t r
             for (int32_t q = 1; q < radix; ++q, out += 8) {
                 for (int32_t lane = 0; lane < 4; ++lane) {
                     float c, s;
-                    sine.at(q * (block + lane), done, &c, &s);
+                    readSinCos(sine, q * (block + lane), done, &s, &c);
                     out[lane] = c;
-                    out[4 + lane] = -s;
+                    out[4 + lane] = negated(s);
                 }
             }
         }

@@ -3,7 +3,8 @@
 // outside the table or one whose set the processor cannot run, jump to the
 // slot's entry with the caller's arguments untouched, so the entry returns
 // straight to the caller. Written as assembly so that no build (the
-// sanitizers' included) adds a frame, a check or a call.
+// sanitizers' included) adds a frame, a check or a call. The stubs only
+// read: the slot mask is filled before main.
 
 #include "kernels/variants/variants.h"
 #include "kernels/vector/cpu_features.h"
@@ -11,7 +12,6 @@
 namespace SimdKernels {
 
 int32_t kernelLevelIndex = 0;
-uint32_t kernelLevelSlotsRunnable = 0;
 
 const LevelEntryTable<ComplexBinaryEntry> addComplex3Entries = {Sse3::addComplex3, Sse3::addComplex3, Sse3::addComplex3,
                                                                 Sse3::addComplex3, Sse3::addComplex3, Avx::addComplex3};
@@ -26,11 +26,9 @@ const LevelEntryTable<ComplexUnaryEntry> phaseEntries = {Sse3::phase,    Sse3::p
 static_assert(kLevelSlots == 6 && kKernelCpuUnsupported == 36 && kLevelSlotsProbed == 0x80000000u,
               "the stubs' constants");
 
-namespace {
-
 // An Avx or Sse41 entry on a processor without that set would fault on its
 // first instruction; a processor without cpuid runs none of the slots.
-uint32_t probedRunnableSlots() {
+uint32_t probeLevelSlotsRunnable() {
     uint64_t f = 0;
     uint32_t slots = kLevelSlotsProbed;
     if (probeCpuFeatures(&f) == 0) {
@@ -48,36 +46,14 @@ uint32_t probedRunnableSlots() {
     return slots;
 }
 
-} // namespace
+// Dynamic initialisation of a namespace-scope variable: done before main,
+// so no stub call can race a write.
+uint32_t kernelLevelSlotsRunnable = probeLevelSlotsRunnable();
 
-// Where a stub goes while the runnable slots are unknown: probe, then the
-// stub again with the same arguments. Local symbols the stubs name.
-extern "C" {
-__attribute__((used)) static KernelStatus velornProbeThenAddComplex(const float* a, const float* b, float* dst,
-                                                                     int32_t n) {
-    kernelLevelSlotsRunnable = probedRunnableSlots();
-    return addComplexF32ByLevel(a, b, dst, n);
-}
-__attribute__((used)) static KernelStatus velornProbeThenSubComplex(const float* a, const float* b, float* dst,
-                                                                     int32_t n) {
-    kernelLevelSlotsRunnable = probedRunnableSlots();
-    return subComplexF32ByLevel(a, b, dst, n);
-}
-__attribute__((used)) static KernelStatus velornProbeThenMagnitude(const float* src, float* dst, int32_t n) {
-    kernelLevelSlotsRunnable = probedRunnableSlots();
-    return magnitudeByLevel(src, dst, n);
-}
-__attribute__((used)) static KernelStatus velornProbeThenPhase(const float* src, float* dst, int32_t n) {
-    kernelLevelSlotsRunnable = probedRunnableSlots();
-    return phaseByLevel(src, dst, n);
-}
-}
-
-// The table and the probe path named by their symbols. The index is
-// sign-extended and compared unsigned, so a negative one is refused too; a
-// clear slot bit refuses once the slots are known (bit 31), else probes.
-// rax and r11 carry no argument.
-#define SIMDKERNELS_LEVEL_STUB(table, probe)                                                                           \
+// The table named by its symbol. The index is sign-extended and compared
+// unsigned, so a negative one is refused too, and so is one whose slot bit
+// is clear. rax and r11 carry no argument.
+#define SIMDKERNELS_LEVEL_STUB(table)                                                                                  \
     asm("movq _ZN11SimdKernels16kernelLevelIndexE@GOTPCREL(%rip), %rax\n\t"                                            \
         "movslq (%rax), %rax\n\t"                                                                                      \
         "cmpq $5, %rax\n\t"                                                                                            \
@@ -85,30 +61,27 @@ __attribute__((used)) static KernelStatus velornProbeThenPhase(const float* src,
         "movq _ZN11SimdKernels24kernelLevelSlotsRunnableE@GOTPCREL(%rip), %r11\n\t"                                    \
         "movl (%r11), %r11d\n\t"                                                                                       \
         "btl %eax, %r11d\n\t"                                                                                          \
-        "jnc 2f\n\t"                                                                                                   \
+        "jnc 1f\n\t"                                                                                                   \
         "movq " table "@GOTPCREL(%rip), %r11\n\t"                                                                      \
         "jmp *(%r11,%rax,8)\n"                                                                                         \
-        "2:\n\t"                                                                                                       \
-        "testl %r11d, %r11d\n\t"                                                                                       \
-        "jns " probe "\n"                                                                                              \
         "1:\n\t"                                                                                                       \
         "movl $36, %eax\n\t"                                                                                           \
         "ret")
 
 __attribute__((naked)) KernelStatus addComplexF32ByLevel(const float*, const float*, float*, int32_t) {
-    SIMDKERNELS_LEVEL_STUB("_ZN11SimdKernels18addComplex3EntriesE", "velornProbeThenAddComplex");
+    SIMDKERNELS_LEVEL_STUB("_ZN11SimdKernels18addComplex3EntriesE");
 }
 
 __attribute__((naked)) KernelStatus subComplexF32ByLevel(const float*, const float*, float*, int32_t) {
-    SIMDKERNELS_LEVEL_STUB("_ZN11SimdKernels18subComplex3EntriesE", "velornProbeThenSubComplex");
+    SIMDKERNELS_LEVEL_STUB("_ZN11SimdKernels18subComplex3EntriesE");
 }
 
 __attribute__((naked)) KernelStatus magnitudeByLevel(const float*, float*, int32_t) {
-    SIMDKERNELS_LEVEL_STUB("_ZN11SimdKernels16magnitudeEntriesE", "velornProbeThenMagnitude");
+    SIMDKERNELS_LEVEL_STUB("_ZN11SimdKernels16magnitudeEntriesE");
 }
 
 __attribute__((naked)) KernelStatus phaseByLevel(const float*, float*, int32_t) {
-    SIMDKERNELS_LEVEL_STUB("_ZN11SimdKernels12phaseEntriesE", "velornProbeThenPhase");
+    SIMDKERNELS_LEVEL_STUB("_ZN11SimdKernels12phaseEntriesE");
 }
 
 } // namespace SimdKernels

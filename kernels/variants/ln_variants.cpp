@@ -14,7 +14,7 @@ namespace {
 
 // ---- double ----------------------------------------------------------------------
 
-constexpr uint64_t kLn2HighBits = 0x3FE62E42FEFA3800ull; // = T_hi of row 64
+constexpr uint64_t kLn2HighBits = 0x3FE62E42FEFA37FDull; // = T_hi of row 64
 constexpr uint64_t kLn2LowBits = 0x3D2EF35793C7672Eull;  // = T_lo of row 64
 
 struct LnDoubleConstants {

@@ -485,7 +485,10 @@
 
 // Logarithm variants, every set. Each returns the problem code of the first
 // zero (2) or negative (4) element, else 0; n = 0 writes nothing.
-// lnF64: table-driven double logarithm (within one ulp); +0 and positive
+// lnF64: table-driven double logarithm: within two ulps of ln x beyond what
+//   its table carries in (6e-16 for rows 1 to 63, and 3.3e-16 per unit of
+//   the exponent from the split ln 2); about 130 ulps at worst, for x just
+//   below 1 where ln x is near -0.02. +0 and positive
 //   subnormals whose upper half is zero give -inf (2), anything with the
 //   sign bit set NaN 0xFFF8000000000000 (4), +inf +inf, positive NaNs stay;
 //   other positive subnormals give ln((1 + f) 2^-1023). lnF64ToF32: the same
@@ -714,10 +717,14 @@ extern int32_t kernelLevelIndex;
 
 // The slots whose set this processor runs (bit s for slot s: 0 to 3 need
 // SSE3, 4 SSSE3 and SSE4.1, 5 AVX with its state saved by the system), with
-// bit 31 set once known. 0 until the first stub call probes the processor;
-// setting it to 0 makes the next call probe again.
+// bit 31 set once known. Filled from probeLevelSlotsRunnable() during static
+// initialisation, before main; the stubs only read it, and refuse every slot
+// while it is 0.
 extern uint32_t kernelLevelSlotsRunnable;
 constexpr uint32_t kLevelSlotsProbed = 0x80000000u;
+// Probes the processor now (through the cpuid hooks) for that mask. A test
+// that presents another processor stores the result itself.
+uint32_t probeLevelSlotsRunnable();
 
 // Each stub reads kernelLevelIndex and jumps to its table's entry with the
 // arguments untouched, so the entry returns straight to the caller with its

@@ -77,8 +77,14 @@ inline int64_t reducePayneHanek(double ax, int e, double* hi, double* lo) {
 }
 
 // x with |x| >= 2^17: out[0] + out[1] = x - n pi/2, n the integer nearest
-// to x / (pi/2); returns n mod 4.
+// to x / (pi/2); returns n mod 4. An infinity or a NaN has no remainder:
+// NaN in both, quadrant 0, and no conversion of a NaN to an integer.
 inline int32_t reduceLargeSteps(double x, double out[2]) {
+    if (!std::isfinite(x)) {
+        out[0] = x - x;
+        out[1] = out[0];
+        return 0;
+    }
     const double ax = std::fabs(x);
     const int e = static_cast<int>((bitsOf64(ax) >> 52) & 0x7FF);
     double hi, lo;

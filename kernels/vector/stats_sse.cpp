@@ -49,9 +49,9 @@ double sumDouble(const float* s, size_t n) {
 }
 
 // Single-precision partial sums of one block: four 4-lane accumulators, 16
-// per step, combined as (a0 + a2) + (a1 + a3); then 4, 2 and 1 into the
-// combined one, folded to lanes 0 + 2 (floats at even offsets) and 1 + 3
-// (odd offsets).
+// per step, then 4, 2 and 1 into the first; only then combined as
+// (a0 + a2) + (a1 + a3) and folded to lanes 0 + 2 (floats at even offsets)
+// and 1 + 3 (odd offsets). The order decides the rounding.
 template <bool kAligned>
 inline const float* blockSums(const float* b, size_t count, float* even, float* odd) {
     auto load4 = [](const float* p) { return kAligned ? _mm_load_ps(p) : _mm_loadu_ps(p); };
@@ -63,17 +63,17 @@ inline const float* blockSums(const float* b, size_t count, float* even, float* 
         a2 = _mm_add_ps(a2, load4(b + j + 8));
         a3 = _mm_add_ps(a3, load4(b + j + 12));
     }
-    __m128 a = _mm_add_ps(_mm_add_ps(a0, a2), _mm_add_ps(a1, a3));
     for (; j + 4 <= count; j += 4) {
-        a = _mm_add_ps(a, load4(b + j));
+        a0 = _mm_add_ps(a0, load4(b + j));
     }
     if (j + 2 <= count) {
-        a = _mm_add_ps(a, load2(b + j));
+        a0 = _mm_add_ps(a0, load2(b + j));
         j += 2;
     }
     if (j < count) {
-        a = _mm_add_ss(a, load1(b + j));
+        a0 = _mm_add_ss(a0, load1(b + j));
     }
+    const __m128 a = _mm_add_ps(_mm_add_ps(a0, a2), _mm_add_ps(a1, a3));
     const __m128 folded = _mm_add_ps(a, _mm_movehl_ps(a, a));
     *even = _mm_cvtss_f32(folded);
     *odd = _mm_cvtss_f32(_mm_shuffle_ps(folded, folded, 1));

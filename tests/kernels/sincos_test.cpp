@@ -422,6 +422,22 @@ TEST_P(ReduceLargeArgument, MatchesExactIntegerReduction) {
     RecordProperty("max_error_log2", static_cast<int>(std::log2(most)));
 }
 
+// Infinities and NaNs have no remainder: NaN in both parts and quadrant 0,
+// whatever the sign or payload.
+TEST_P(ReduceLargeArgument, NonFiniteArgumentsGiveNaN) {
+    const ReduceFns& f = GetParam();
+    const uint64_t patterns[] = {0x7FF0000000000000ull, 0xFFF0000000000000ull, 0x7FF8000000000000ull,
+                                 0xFFF8000000000000ull, 0x7FF0000000000001ull, 0x7FFFFFFFFFFFFFFFull};
+    for (uint64_t b : patterns) {
+        double x;
+        std::memcpy(&x, &b, 8);
+        double out[2] = {1.0, 1.0};
+        EXPECT_EQ(f.reduce(x, out), 0) << std::hex << b;
+        EXPECT_TRUE(std::isnan(out[0])) << std::hex << b;
+        EXPECT_TRUE(std::isnan(out[1])) << std::hex << b;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sets, ReduceLargeArgument,
                          ::testing::Values(ReduceFns{"Sse41", SimdKernels::Sse41::reduceLargeArgument},
                                            ReduceFns{"Sse3", SimdKernels::Sse3::reduceLargeArgument}),

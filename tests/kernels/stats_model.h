@@ -65,9 +65,9 @@ inline double avxBlockedSum(const float* s, size_t n, Term f) {
 }
 
 // Sse41/Sse3 blocked mean sum: head in double to 16 bytes; blocks of
-// 32768 (at least one) in four 4-lane accumulators, 16 per step, combined as
-// (a0 + a2) + (a1 + a3); then 4, 2, 1 from lane 0 into the combined lanes;
-// lanes 0 + 2 and 1 + 3 widened into a 2-lane double total.
+// 32768 (at least one) in four 4-lane accumulators, 16 per step, then 4, 2,
+// 1 from lane 0 into the first; combined as (a0 + a2) + (a1 + a3); lanes
+// 0 + 2 and 1 + 3 widened into a 2-lane double total.
 inline double sseBlockedSum(const float* s, size_t n) {
     size_t i = 0;
     double h = 0.0;
@@ -81,16 +81,16 @@ inline double sseBlockedSum(const float* s, size_t n) {
         for (; j + 16 <= count; j += 16)
             for (int k = 0; k < 4; ++k)
                 for (int l = 0; l < 4; ++l) a[k][l] = a[k][l] + at(b, j + 4 * k + l);
-        float v[4];
-        for (int l = 0; l < 4; ++l) v[l] = (a[0][l] + a[2][l]) + (a[1][l] + a[3][l]);
         for (; j + 4 <= count; j += 4)
-            for (int l = 0; l < 4; ++l) v[l] = v[l] + at(b, j + l);
+            for (int l = 0; l < 4; ++l) a[0][l] = a[0][l] + at(b, j + l);
         for (int width : {2, 1}) {
             if (j + width <= count) {
-                for (int l = 0; l < width; ++l) v[l] = v[l] + at(b, j + l);
+                for (int l = 0; l < width; ++l) a[0][l] = a[0][l] + at(b, j + l);
                 j += width;
             }
         }
+        float v[4];
+        for (int l = 0; l < 4; ++l) v[l] = (a[0][l] + a[2][l]) + (a[1][l] + a[3][l]);
         t[0] = t[0] + static_cast<double>(v[0] + v[2]);
         t[1] = t[1] + static_cast<double>(v[1] + v[3]);
         i += count;

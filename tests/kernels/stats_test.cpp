@@ -188,6 +188,55 @@ TEST_P(Statistics, WorkedExamples) {
     EXPECT_EQ(out, 5.0f);
 }
 
+// Sparse arrays whose blocked mean depends on where the groups of 4, 2 and
+// 1 join inside a block: into the first accumulator before the four are
+// added (in Avx into the first 8-lane accumulator the same way), so a 1
+// that lands on 2^24 in that accumulator ties away before -2^24 or +1 can
+// meet it. sum is the exact sum of that order; the mean is its float
+// divided by n. The arrays start 32-byte aligned (so that no set takes a
+// head) or, for the SSE sets, 16 bytes past that.
+struct BlockedMeanRow {
+    const char* what;
+    int32_t n;
+    std::vector<std::pair<int32_t, float>> values; // position, value; the rest 0
+    double sum;
+};
+
+const float kTwo24 = 16777216.0f;
+const BlockedMeanRow kBlockedMeanRows[] = {
+    {"2^24, -2^24 a step apart, 1 in the group of four", 20, {{0, kTwo24}, {8, -kTwo24}, {16, 1}}, 0.0},
+    {"the same with a pair left", 18, {{0, kTwo24}, {8, -kTwo24}, {16, 1}}, 0.0},
+    {"the same with one left", 17, {{0, kTwo24}, {8, -kTwo24}, {16, 1}}, 0.0},
+    {"a group of four after two steps", 36, {{0, kTwo24}, {8, -kTwo24}, {32, 1}}, 0.0},
+    {"1 + 1 before 2^24", 20, {{0, 1}, {8, kTwo24}, {16, 1}}, 16777218.0},
+};
+
+class BlockedMean : public ::testing::TestWithParam<BlockedMeanRow> {};
+
+TEST_P(BlockedMean, GroupsJoinTheFirstAccumulatorBeforeTheFour) {
+    const BlockedMeanRow& row = GetParam();
+    std::vector<float> v(static_cast<size_t>(row.n), 0.0f);
+    for (const auto& [i, x] : row.values) v[static_cast<size_t>(i)] = x;
+    const float want = meanOf(row.sum, static_cast<size_t>(row.n));
+    for (const SetFns& set : allSets()) {
+        for (size_t offset : {size_t{0}, size_t{16}}) {
+            if (offset != 0 && isAvx(set)) continue;
+            SCOPED_TRACE(std::string(set.name) + " offset " + std::to_string(offset));
+            PlacedArray a(row.n, {offset, false});
+            a.load(v);
+            float out = -1;
+            ASSERT_EQ(set.mean(a.data(), row.n, &out, 1), 0);
+            EXPECT_EQ(bits(out), bits(want)) << out;
+            EXPECT_EQ(bits(out), bits(modelMean(set, a.data(), static_cast<size_t>(row.n), 1))) << out;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BlockedMean, ::testing::ValuesIn(kBlockedMeanRows),
+                         [](const ::testing::TestParamInfo<BlockedMeanRow>& info) {
+                             return "row" + std::to_string(info.index);
+                         });
+
 // 10000 x 0.1f in a 32-byte aligned array: the double sum gives 0.1f back;
 // the blocked Avx order (32 lanes of 256 single-precision additions, the
 // rest of 1808 in the same lanes) gives 0x3DCCCCE5.

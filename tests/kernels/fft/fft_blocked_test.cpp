@@ -514,14 +514,16 @@ void checkClosedForm(const FftEntry& set, int32_t order, int32_t flag, bool inPl
     const int64_t need = arrays + int64_t{specBytes} + initBytes + workBytes + (int64_t{256} << 20);
     if (!memoryAvailable(need))
         GTEST_SKIP() << "needs " << (need >> 20) << " MiB of free memory";
-    // Left uninitialised: first touches of gigabytes cost more than the
-    // transforms here.
+    // The signals left uninitialised: first touches of gigabytes cost more
+    // than the transforms here. The set-up memory is zeroed, so that a -0
+    // found in it was written by the set-up.
     const std::unique_ptr<float[]> a(new float[size_t(n)]);
     const std::unique_ptr<float[]> b(inPlace ? nullptr : new float[size_t(n)]);
-    const std::unique_ptr<uint8_t[]> spec(new uint8_t[size_t(specBytes)]), init(new uint8_t[size_t(initBytes) + 1]);
+    const std::unique_ptr<uint8_t[]> spec(new uint8_t[size_t(specBytes)]()), init(new uint8_t[size_t(initBytes) + 1]());
     const std::unique_ptr<uint8_t[]> work(new uint8_t[size_t(workBytes)]);
     FftSpec* record = nullptr;
     ASSERT_EQ(set.init(&record, order, flag, 1, spec.get(), init.get()), 0);
+    EXPECT_EQ(recordNegativeZeros(record, spec.get() + specBytes, init.get(), size_t(initBytes) + 1), 0);
     const Roots roots(order);
     const ClosedForm f{n, n / 8 + 12345, 0.75, 0.5};
     for (int64_t t = 0; t < n; ++t)

@@ -255,6 +255,43 @@ TEST_P(FftEntryPoints, InitInverseSquareRootOfEveryOrderWithinFourUlp)
     }
 }
 
+// Every table that the set-up writes holds +0 where its value is zero, and
+// no -0: the twiddles' negated sines of 0 and of a half turn, the cosines
+// of three quarters, the split tables' coarse entry 0. Orders 0 to 24 here;
+// the closed-form tests of the blocked path scan the orders they build above.
+TEST_P(FftEntryPoints, TablesHoldNoNegativeZero)
+{
+    const FftEntry& set = GetParam();
+    for (int32_t order = 0; order <= 24; ++order) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        int32_t specBytes = 0, initBytes = 0, workBytes = 0;
+        ASSERT_EQ(set.getSizes(order, 8, 1, &specBytes, &initBytes, &workBytes), 0);
+        std::vector<uint8_t> spec(static_cast<size_t>(specBytes), 0), init(static_cast<size_t>(initBytes) + 1, 0);
+        FftSpec* record = nullptr;
+        ASSERT_EQ(set.init(&record, order, 8, 1, spec.data(), init.data()), 0);
+        EXPECT_EQ(recordNegativeZeros(record, spec.data() + spec.size(), init.data(), init.size()), 0);
+    }
+}
+
+// The radix twiddle builders called directly, for the sizes that no record
+// carries as well (Avx 16 to 64 points, Sse41 and Sse3 16 and 32), and the
+// static quarter-wave table they read up to order 10.
+TEST(FftTables, RadixTwiddlesOfEverySizeHoldNoNegativeZero)
+{
+    EXPECT_EQ(negativeZeros(SimdKernels::QuarterSineTable, SimdKernels::QuarterSineTable + 257), 0);
+    using Builder = void* (*)(int32_t, const float*, int32_t, void*);
+    const std::pair<const char*, Builder> builders[] = {{"Avx", SimdKernels::Avx::fftRadixTwiddles},
+                                                        {"Sse41", SimdKernels::Sse41::fftBuildRadixTwiddles},
+                                                        {"Sse3", SimdKernels::Sse3::fftBuildRadixTwiddles}};
+    for (const auto& [name, build] : builders) {
+        for (int32_t h = 4; h <= 9; ++h) {
+            std::vector<float> out(size_t{2} << h, 0.0f);
+            build(h, SimdKernels::QuarterSineTable, 10, out.data());
+            EXPECT_EQ(negativeZeros(out.data(), out.data() + out.size()), 0) << name << " h " << h;
+        }
+    }
+}
+
 // ---- transform statuses ------------------------------------------------------
 
 TEST_P(FftEntryPoints, TransformStatusesInTheirCheckOrderLeaveDstAlone)

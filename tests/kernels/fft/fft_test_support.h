@@ -365,6 +365,27 @@ private:
     KernelStatus status_ = -1;
 };
 
+// The 4-byte words of [begin, end) that hold a negative zero (0x80000000).
+// No table stores one: its zeros are +0, and its integers are small.
+inline int64_t negativeZeros(const void* begin, const void* end) {
+    int64_t count = 0;
+    for (const uint8_t* p = static_cast<const uint8_t*>(begin); p + 4 <= end; p += 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        count += w == 0x80000000u ? 1 : 0;
+    }
+    return count;
+}
+
+// The negative zeros of a record built in zeroed memory: its tables behind
+// the header (whose pointers are skipped) and its init buffer, where the
+// sine table of the orders above 10 lies.
+inline int64_t recordNegativeZeros(const FftSpec* record, const uint8_t* specEnd, const uint8_t* init,
+                                   size_t initBytes) {
+    const uint8_t* tables = reinterpret_cast<const uint8_t*>(record) + 136;
+    return negativeZeros(tables, specEnd) + negativeZeros(init, init + initBytes);
+}
+
 inline bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * 4) == 0;
 }

@@ -454,8 +454,26 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelStub, ::testing::Values(0, 1, 2, 3, 4, 5, 
                                                    : std::to_string(info.param);
                          });
 
-// Processors without a slot's set: every stub refuses that slot with 36 and
-// writes nothing, and serves the others; the probe runs once per reset.
+// Puts back the mask of the real processor, whatever a test stored.
+struct SlotMaskScope {
+    const uint32_t saved = SimdKernels::kernelLevelSlotsRunnable;
+    ~SlotMaskScope() { SimdKernels::kernelLevelSlotsRunnable = saved; }
+};
+
+// Filled before main from the real processor, with the compiler's own probe
+// as the witness.
+TEST(LevelStub, SlotMaskIsFilledBeforeMain) {
+    using namespace SimdKernels;
+    uint32_t want = kLevelSlotsProbed;
+    for (int32_t level = 0; level < kLevelSlots; ++level) {
+        want |= slotRunnable(level) ? 1u << level : 0u;
+    }
+    EXPECT_EQ(kernelLevelSlotsRunnable, want);
+}
+
+// Processors without a slot's set: the probe's mask refuses that slot in
+// every stub with 36 and nothing written, and serves the others. The stubs
+// only read the mask: no cpuid, no store, whatever it holds.
 TEST(LevelStub, RefusesSlotsTheProcessorCannotRun) {
     using namespace SimdKernels;
     struct Processor {
@@ -473,6 +491,7 @@ TEST(LevelStub, RefusesSlotsTheProcessorCannotRun) {
         {"AVX, state not saved by the system", sse3 | ssse3 | sse41 | osxsave | avx, 0x3, 0x1F},
         {"AVX", sse3 | ssse3 | sse41 | osxsave | avx, 0x7, 0x3F},
     };
+    const SlotMaskScope restore;
     const float src[8] = {3, 4, 1, 0, -1, 0, 0, 2};
     for (const Processor& p : processors) {
         SCOPED_TRACE(p.what);
@@ -481,7 +500,10 @@ TEST(LevelStub, RefusesSlotsTheProcessorCannotRun) {
         cpu.set(1, 0, 0x000306A9, 0, p.ecx, (1u << 23) | (1u << 25) | (1u << 26));
         cpu.xcr0 = p.xcr0;
         kerneltest::FakeCpuScope fake(cpu);
-        kernelLevelSlotsRunnable = 0;
+        kernelLevelSlotsRunnable = probeLevelSlotsRunnable();
+        EXPECT_EQ(kernelLevelSlotsRunnable, kLevelSlotsProbed | p.runnable);
+        EXPECT_GT(cpu.callsPerLeaf[1], 0);
+        const int probes = cpu.cpuidCalls;
         for (int32_t level = 0; level < kLevelSlots; ++level) {
             const LevelScope scope(level);
             const bool runs = ((p.runnable >> level) & 1) != 0;
@@ -498,26 +520,30 @@ TEST(LevelStub, RefusesSlotsTheProcessorCannotRun) {
                 EXPECT_EQ(c[0], -7.0f) << level;
             }
         }
+        EXPECT_EQ(cpu.cpuidCalls, probes) << "the stubs probe nothing";
         EXPECT_EQ(kernelLevelSlotsRunnable, kLevelSlotsProbed | p.runnable);
-        EXPECT_GT(cpu.callsPerLeaf[1], 0);
-        const int probes = cpu.cpuidCalls;
-        const LevelScope scope(5);
-        float d[4];
-        magnitudeByLevel(src, d, 4);
-        EXPECT_EQ(cpu.cpuidCalls, probes) << "known slots are not probed again";
-        kernelLevelSlotsRunnable = 0;
     }
     // Without cpuid no slot runs.
     {
         kerneltest::FakeCpu cpu;
         cpu.cpuidAvailable = false;
         kerneltest::FakeCpuScope fake(cpu);
-        kernelLevelSlotsRunnable = 0;
+        kernelLevelSlotsRunnable = probeLevelSlotsRunnable();
+        EXPECT_EQ(kernelLevelSlotsRunnable, kLevelSlotsProbed);
         float d[4];
         EXPECT_EQ(magnitudeByLevel(src, d, 4), kRefused);
-        EXPECT_EQ(kernelLevelSlotsRunnable, kLevelSlotsProbed);
-        kernelLevelSlotsRunnable = 0;
     }
+    // An empty mask (as before static initialisation) refuses every slot and
+    // stays empty.
+    kernelLevelSlotsRunnable = 0;
+    for (int32_t level = 0; level < kLevelSlots; ++level) {
+        const LevelScope scope(level);
+        float d[4] = {-7, -7, -7, -7};
+        EXPECT_EQ(magnitudeByLevel(src, d, 4), kRefused) << level;
+        EXPECT_EQ(addComplexF32ByLevel(src, src, d, 2), kRefused) << level;
+        EXPECT_EQ(d[0], -7.0f) << level;
+    }
+    EXPECT_EQ(kernelLevelSlotsRunnable, 0u);
 }
 
 TEST(LevelStub, DocumentedCallsAtTheInitialLevel) {

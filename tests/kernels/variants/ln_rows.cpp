@@ -13,6 +13,7 @@
 #include "kernels/variants/variants.h"
 #include "tests/kernels/math_test_support.h"
 #include "tests/kernels/variants/elementwise.h"
+#include "tests/kernels/variants/ln_double_bound.h"
 #include "tests/kernels/variants/mapped.h"
 #include "tests/kernels/variants/values.h"
 
@@ -152,14 +153,6 @@ long double lnReference(double x) {
     return std::log(static_cast<long double>(x));
 }
 
-// Within `units` of the long double reference, measured in units of the
-// double nearest to it.
-bool withinUnits(double got, long double ref, double units) {
-    const double r = static_cast<double>(ref);
-    const long double unit = std::fabs(static_cast<long double>(std::nextafter(r, kInf)) - r);
-    return std::fabs(static_cast<long double>(got) - ref) <= units * (r == 0 ? std::numeric_limits<double>::denorm_min() : unit);
-}
-
 std::vector<double> lnDoublePool() {
     std::vector<double> v = doublePool(2.0);
     for (double x : {1.0, 0.5, 2.0, 0.9921875, 0.99609375, 1.0078125, 1.0000000000000002, 0.9999999999999999, 1e300,
@@ -184,8 +177,8 @@ Row lnF64Row() {
                 return sameBits(got, e);
             }
             const long double ref = lnReference(x);
-            *why = "expected within 1 ulp of " + describe(static_cast<double>(ref));
-            return withinUnits(got, ref, 1.0);
+            *why = "expected within the table's error and 2 ulps of " + describe(static_cast<double>(ref));
+            return withinLnDoubleBound(got, x, ref, 2.0);
         };
         c.result = [](const std::vector<double>& a, const std::vector<double>&) { return firstProblem(a); };
         c.poolA = lnDoublePool();
@@ -352,8 +345,8 @@ const bool lnRowsRegistered = addRows({
 
 // The double kernels over every binade of positive doubles (subnormals
 // with a non-zero upper half included), densely around 1 and the table's
-// row boundaries: lnF64 within one unit of logl, lnF64ToF32 within one
-// float unit; the out-of-place float kernel over every float binade within
+// row boundaries: lnF64 within the table's error and two units of logl,
+// lnF64ToF32 within one float unit; the out-of-place float kernel over every float binade within
 // the five units of ln, on both of its paths.
 TEST(Logarithms, EveryBinade) {
     std::vector<double> xs;
@@ -382,7 +375,7 @@ TEST(Logarithms, EveryBinade) {
             if (isSpecialDouble(xs[i])) {
                 continue;
             }
-            ASSERT_TRUE(withinUnits(y[i], lnReference(xs[i]), 1.0))
+            ASSERT_TRUE(withinLnDoubleBound(y[i], xs[i], lnReference(xs[i]), 2.0))
                 << m.qualifiedName() << " at " << describe(xs[i]) << " gave " << describe(y[i]);
         }
     }

@@ -259,13 +259,13 @@ TEST(ReductionExamples, BlockedSumRoundsInFloat) {
             EXPECT_TRUE(sameBits(out[0], 16777218.0)) << name;
         }
     }
-    // The block kernel combines its four accumulators as (a0 + a2) + (a1 +
-    // a3) after the 16-float steps and adds what is left into the combined
-    // one. Real parts at floats 0, 4, 8, 12 (lane 0 of each accumulator):
+    // The block kernel adds what is left after the 16-float steps into its
+    // first accumulator and only then combines the four as (a0 + a2) + (a1 +
+    // a3). Real parts at floats 0, 4, 8, 12 (lane 0 of each accumulator):
     // 2^24, 1, 0, 1 give (2^24 + 0) + (1 + 1) = 2^24 + 2, where (a0 + a1) +
     // (a2 + a3) would give 2^24. With 2^24, 1, 1, 1 and a fifth 1 at float
-    // 16: (2^24 + 1) + 2 = 2^24 + 2, then + 1 ties to 2^24 + 4, where adding
-    // that 1 into a0 before the combination would give 2^24 + 2.
+    // 16: a0 = 2^24 + 1 ties to 2^24, then (2^24 + 1) + 2 = 2^24 + 2, where
+    // adding that 1 after the combination would tie 2^24 + 3 to 2^24 + 4.
     struct Fixture {
         std::vector<std::pair<size_t, float>> reals; // complex index, value
         size_t n;
@@ -273,7 +273,7 @@ TEST(ReductionExamples, BlockedSumRoundsInFloat) {
     };
     const Fixture fixtures[] = {
         {{{0, big}, {2, 1}, {6, 1}}, 8, 16777218.0},
-        {{{0, big}, {2, 1}, {4, 1}, {6, 1}, {8, 1}}, 10, 16777220.0},
+        {{{0, big}, {2, 1}, {4, 1}, {6, 1}, {8, 1}}, 10, 16777218.0},
     };
     for (const Fixture& f : fixtures) {
         std::vector<ComplexF32> v(f.n, ComplexF32{0, 0});

@@ -322,7 +322,7 @@ const std::vector<std::string>& variantData() {
         // The double logarithm's table, one copy per set.
         "SimdKernels::Avx::LnReciprocalTable", "SimdKernels::Sse41::LnReciprocalTable",
         "SimdKernels::Sse3::LnReciprocalTable",
-        "SimdKernels::kernelLevelSlotsRunnable",
+        "SimdKernels::kernelLevelSlotsRunnable", "SimdKernels::probeLevelSlotsRunnable",
     };
     return data;
 }

@@ -44,7 +44,8 @@ const std::vector<Member>& variantMembers();
 // The members of one family.
 std::vector<Member> membersOf(const std::string& family);
 const std::vector<Alias>& variantAliases();
-// Data the variant objects define (tables, the level index), qualified.
+// Data the variant objects define (tables, the level index, the slot mask
+// and its probe), qualified.
 const std::vector<std::string>& variantData();
 
 // Families a test file covers; see coveredFamilies().
