@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "engine/features/LogFreqSpectrum.h"
 #include "tests/engine/features/EngineAxis.h"
@@ -111,6 +113,42 @@ TEST(LogFreqSpectrum, InitAgainKeepsOneSetOfEverything)
     EXPECT_EQ(hooks.liveBlocks(), afterFirst);
     spectrum.releaseBins();
     EXPECT_LT(hooks.liveBlocks(), afterFirst);
+}
+
+// A grid made beforehand (as the front end's is, at start-up) gives the
+// weights and the spectrum of init's own design, bit for bit, and the
+// instance keeps nothing of it: its weights are in engine memory of its own.
+TEST(LogFreqSpectrum, WeightsFromAGridAreThoseOfItsOwnDesign)
+{
+    LogFreqSpectrum::Params defaults;
+    defaults.sampleRate = kRate;
+    defaults.fftSize = kFrame;
+    for (const LogFreqSpectrum::Params& p : {engineParams(), defaults}) {
+        LogFreqSpectrum own;
+        ASSERT_TRUE(own.init(p));
+        testing::AllocationRecorder hooks;
+        auto grid = std::make_unique<LogFreqSpectrum::FineGrid>(p);
+        const size_t gridBlocks = hooks.liveBlocks();
+        LogFreqSpectrum fromGrid;
+        ASSERT_TRUE(fromGrid.init(*grid));
+        grid.reset();
+        EXPECT_GT(hooks.liveBlocks(), 0u);
+        EXPECT_GT(gridBlocks, 0u);
+        ASSERT_EQ(fromGrid.getBinCount(), own.getBinCount());
+        for (int i = 0; i < own.getBinCount(); ++i) {
+            const LogFreqSpectrum::BinWeights& a = own.getBin(i);
+            const LogFreqSpectrum::BinWeights& b = fromGrid.getBin(i);
+            ASSERT_EQ(a.firstFftBin, b.firstFftBin) << i;
+            ASSERT_EQ(a.fftBinCount, b.fftBinCount) << i;
+            ASSERT_EQ(std::memcmp(a.weights.data, b.weights.data, sizeof(float) * size_t(a.fftBinCount)), 0) << i;
+        }
+        Vector<float> frame(kFrame), x(own.getBinCount()), y(own.getBinCount());
+        for (int i = 0; i < kFrame; ++i)
+            frame.data[i] = static_cast<float>(0.2 * std::sin(0.37 * i) + 0.1 * std::sin(0.011 * i * i));
+        own.process(x, frame);
+        fromGrid.process(y, frame);
+        EXPECT_EQ(std::memcmp(x.data, y.data, sizeof(float) * size_t(x.count)), 0);
+    }
 }
 
 class RefusedFftSize : public ::testing::TestWithParam<int> {};
