@@ -20,7 +20,9 @@ void copyPrefix(Vector<float>& to, const Vector<float>& from)
         std::memcpy(to.data, from.data, sizeof(float) * static_cast<size_t>(to.count));
 }
 
-LogFreqSpectrum::Params spectrumParamsOfTheFrontEnd()
+} // namespace
+
+LogFreqSpectrum::Params PitchExtraction::spectrumParams()
 {
     LogFreqSpectrum::Params p;
     p.sampleRate = kSampleRate;
@@ -32,12 +34,14 @@ LogFreqSpectrum::Params spectrumParamsOfTheFrontEnd()
     return p;
 }
 
+namespace {
+
 // The front end's spectrum parameters are constants, so the part of its
 // weights' design that depends on nothing else (the transcendental
 // functions on the fine grid) is made once, before the program's entry, and
 // only read afterwards; each instance makes its own weights from it.
 const LogFreqSpectrum::FineGrid frontEndGrid VARNEL_INIT_PRIORITY(VARNEL_SPECTRUM_GRID_INIT_PRIORITY)(
-    spectrumParamsOfTheFrontEnd());
+    PitchExtraction::spectrumParams());
 
 } // namespace
 

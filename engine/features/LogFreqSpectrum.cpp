@@ -191,8 +191,8 @@ LogFreqSpectrum::~LogFreqSpectrum()
 
 void LogFreqSpectrum::releaseBins()
 {
-    std::vector<Sum>().swap(sums);
-    std::vector<BinWeights>().swap(bins);
+    engineFree(sums);
+    sums = nullptr;
     engineFree(weightStorage);
     weightStorage = nullptr;
     if (fft != nullptr)
@@ -200,9 +200,19 @@ void LogFreqSpectrum::releaseBins()
     fft = nullptr;
 }
 
-const LogFreqSpectrum::BinWeights& LogFreqSpectrum::getBin(int32_t i) const
+LogFreqSpectrum::BinWeights::BinWeights(int32_t first, int32_t count, const float* w)
+    : firstFftBin(first), fftBinCount(count)
 {
-    return bins[static_cast<size_t>(i)];
+    if (count > 0) {
+        weights.data = const_cast<float*>(w);
+        weights.count = count;
+    }
+}
+
+LogFreqSpectrum::BinWeights LogFreqSpectrum::getBin(int32_t i) const
+{
+    const Sum& s = sums[i];
+    return BinWeights(s.first, s.count, s.weights);
 }
 
 bool LogFreqSpectrum::init(const Params& p)
@@ -241,51 +251,49 @@ void LogFreqSpectrum::design(const FineGrid& grid)
 {
     const Params& p = grid.params;
     // The weights: the fine values gathered onto each FFT bin through the
-    // kernel, with the level's dot products.
+    // kernel, with the level's dot products. A bin that process sums with a
+    // call starts on a 32-byte boundary, as the level's own allocation would
+    // put it (the call walks by the addresses); the short ones, made in
+    // place whatever their alignment, lie in between.
     const FineGrid::Bin* fine = grid.bins();
+    const auto place = [](size_t at, int32_t count) {
+        return count > kShortDot ? (at + 7) & ~size_t{7} : at;
+    };
     size_t total = 0;
     for (int32_t n = 0; n < binCount; ++n)
-        total += paddedCount(fine[n].fftBinCount);
+        total = place(total, fine[n].fftBinCount) + static_cast<size_t>(std::max(fine[n].fftBinCount, 0));
+    level = currentVectorOpsLevel();
+    sums = static_cast<Sum*>(engineAlloc(sizeof(Sum) * static_cast<size_t>(std::max(binCount, 1)), 8));
     weightStorage = static_cast<float*>(engineAlloc(sizeof(float) * std::max<size_t>(total, 1), kAlignment));
     std::memset(weightStorage, 0, sizeof(float) * total);
-    std::vector<BinWeights>(static_cast<size_t>(binCount)).swap(bins);
     const int32_t os = p.oversampling;
     const float* kernel = grid.kernel();
-    float* next = weightStorage;
+    size_t at = 0;
+    int32_t read = 0;
     for (int32_t n = 0; n < binCount; ++n) {
         const FineGrid::Bin& from = fine[n];
-        BinWeights& bin = bins[static_cast<size_t>(n)];
-        bin.firstFftBin = from.firstFftBin;
-        bin.fftBinCount = from.fftBinCount;
-        if (bin.fftBinCount <= 0)
-            continue;
-        bin.weights.data = next;
-        bin.weights.count = bin.fftBinCount;
-        next += paddedCount(bin.fftBinCount);
-        for (int32_t t = 0; t < bin.fftBinCount; ++t) {
-            const int32_t k = bin.firstFftBin + t;
+        const int32_t count = from.fftBinCount;
+        float* w = nullptr;
+        if (count > 0) {
+            at = place(at, count);
+            w = weightStorage + at;
+            at += static_cast<size_t>(count);
+            read = std::max(read, from.firstFftBin + count);
+        }
+        sums[n] = {shortDotFor(level, count), from.firstFftBin, count, w};
+        for (int32_t t = 0; t < count; ++t) {
+            const int32_t k = from.firstFftBin + t;
             const int32_t kernelStart = (k - 1) * os + 1;
             const int32_t kernelEnd = (k + 1) * os;
             const int32_t lo = std::max(from.first, kernelStart);
             const int32_t hi = std::min(from.last + 1, kernelEnd);
             if (hi - lo > 0)
-                vectorOps.dot(kernel + (lo - kernelStart), from.fine + (lo - from.first),
-                              &bin.weights.data[t], hi - lo);
+                vectorOps.dot(kernel + (lo - kernelStart), from.fine + (lo - from.first), &w[t], hi - lo);
         }
     }
-
-    level = currentVectorOpsLevel();
-    sums.reserve(static_cast<size_t>(binCount));
-    for (const BinWeights& bin : bins)
-        sums.push_back({shortDotFor(level, bin.fftBinCount), bin.firstFftBin, bin.fftBinCount,
-                        bin.weights.data});
     // The magnitudes only as far as some bin reads them, in whole runs of 64
     // from the start so the level's groups of pairs are the same as over
     // the whole spectrum.
-    int32_t read = 0;
-    for (const BinWeights& bin : bins)
-        if (bin.fftBinCount > 0)
-            read = std::max(read, bin.firstFftBin + bin.fftBinCount);
     readBins = std::min((read + 63) / 64 * 64, p.fftSize);
 }
 
@@ -309,16 +317,13 @@ void LogFreqSpectrum::process(Vector<float>& out, const Vector<float>& frame)
     const int32_t current = currentVectorOpsLevel();
     if (current != level) {
         for (int32_t i = 0; i < binCount; ++i) {
-            const BinWeights& bin = bins[static_cast<size_t>(i)];
-            out.data[i] = bin.fftBinCount > 0 ? levelDot(current, spectrum.data + bin.firstFftBin,
-                                                          bin.weights.data, bin.fftBinCount)
-                                              : 0.0f;
+            const Sum& b = sums[i];
+            out.data[i] = b.count > 0 ? levelDot(current, spectrum.data + b.first, b.weights, b.count) : 0.0f;
         }
         return;
     }
-    const Sum* s = sums.data();
     for (int32_t i = 0; i < binCount; ++i) {
-        const Sum& b = s[i];
+        const Sum& b = sums[i];
         const float* x = spectrum.data + b.first;
         if (b.dot != nullptr) {
             out.data[i] = b.dot(x, b.weights);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "engine/Vector.h"
 
@@ -29,10 +28,11 @@ public:
     };
 
     struct BinWeights {
+        BinWeights(int32_t first, int32_t count, const float* w);
+
         int32_t firstFftBin = 0;
         int32_t fftBinCount = 0;
-        // A view on the instance's weight storage (32-byte aligned: the dot
-        // product's summation walk depends on it).
+        // A view on the instance's weight storage.
         Vector<float> weights;
     };
 
@@ -89,7 +89,8 @@ public:
     void releaseBins();
 
     int32_t getBinCount() const { return binCount; }
-    const BinWeights& getBin(int32_t i) const;
+    // A view on bin i's weights (i below getBinCount()).
+    BinWeights getBin(int32_t i) const;
 
 private:
     // Per bin, what process runs: the short ones' unrolled dot (null: the
@@ -107,12 +108,12 @@ private:
     void design(const FineGrid& grid);
 
     int32_t binCount = 0;
-    std::vector<BinWeights> bins;
-    std::vector<Sum> sums;
+    // binCount entries, then the weights they point into; engine memory.
+    Sum* sums = nullptr;
+    float* weightStorage = nullptr;
     // The level whose dot products made the weights (and whose short dots
     // the sums hold).
     int32_t level = 0;
-    float* weightStorage = nullptr;
     CvrlfFFT_If* fft = nullptr;
     // FFT bins any log-frequency bin reads, rounded up (see init).
     int32_t readBins = 0;
