@@ -5,10 +5,13 @@
 #include <cstring>
 #include <new>
 
+#include <emmintrin.h>
+
 #include "engine/ComponentStatus.h"
 #include "engine/fft/CvrlfFFT_If.h"
 #include "engine/vectorops/DotOrder.h"
 #include "engine/vectorops/EngineMemory.h"
+#include "engine/vectorops/GenericOps.h"
 #include "engine/vectorops/SimdLevels.h"
 #include "engine/vectorops/VectorOps.h"
 
@@ -92,6 +95,25 @@ private:
     int32_t start = 0;
     int32_t count = 0;
 };
+
+// The portable dot (one running sum in index order) of the kernel with the
+// fine values of eight FFT bins side by side, one bin per lane: bin l's
+// values start l * os after fine, its sum takes the kernel's n products in
+// the same order, so each lane has the bits of its own call.
+void portableKernelDots(const float* kernel, const float* fine, int32_t os, int32_t n, float* out)
+{
+    const float* f[8];
+    for (int32_t l = 0; l < 8; ++l)
+        f[l] = fine + static_cast<ptrdiff_t>(l) * os;
+    __m128 low = _mm_setzero_ps(), high = _mm_setzero_ps();
+    for (int32_t i = 0; i < n; ++i) {
+        const __m128 k = _mm_set1_ps(kernel[i]);
+        low = _mm_add_ps(low, _mm_mul_ps(k, _mm_setr_ps(f[0][i], f[1][i], f[2][i], f[3][i])));
+        high = _mm_add_ps(high, _mm_mul_ps(k, _mm_setr_ps(f[4][i], f[5][i], f[6][i], f[7][i])));
+    }
+    _mm_storeu_ps(out, low);
+    _mm_storeu_ps(out + 4, high);
+}
 
 } // namespace
 
@@ -268,6 +290,7 @@ void LogFreqSpectrum::design(const FineGrid& grid)
     std::memset(weightStorage, 0, sizeof(float) * total);
     const int32_t os = p.oversampling;
     const float* kernel = grid.kernel();
+    const bool portable = vectorOps.dot == generic::dot;
     size_t at = 0;
     int32_t read = 0;
     for (int32_t n = 0; n < binCount; ++n) {
@@ -281,7 +304,7 @@ void LogFreqSpectrum::design(const FineGrid& grid)
             read = std::max(read, from.firstFftBin + count);
         }
         sums[n] = {shortDotFor(level, count), from.firstFftBin, count, w};
-        for (int32_t t = 0; t < count; ++t) {
+        const auto single = [&](int32_t t) {
             const int32_t k = from.firstFftBin + t;
             const int32_t kernelStart = (k - 1) * os + 1;
             const int32_t kernelEnd = (k + 1) * os;
@@ -289,7 +312,20 @@ void LogFreqSpectrum::design(const FineGrid& grid)
             const int32_t hi = std::min(from.last + 1, kernelEnd);
             if (hi - lo > 0)
                 vectorOps.dot(kernel + (lo - kernelStart), from.fine + (lo - from.first), &w[t], hi - lo);
+        };
+        int32_t t = 0;
+        if (portable && os > 0) {
+            // The FFT bins whose kernel lies whole inside the bin's range, eight
+            // at a time: their sums all start at the kernel's first value.
+            for (; t < count && (from.firstFftBin + t - 1) * os + 1 < from.first; ++t)
+                single(t);
+            for (; t + 8 <= count && (from.firstFftBin + t + 8) * os <= from.last + 1; t += 8) {
+                const int32_t kernelStart = (from.firstFftBin + t - 1) * os + 1;
+                portableKernelDots(kernel, from.fine + (kernelStart - from.first), os, 2 * os - 1, &w[t]);
+            }
         }
+        for (; t < count; ++t)
+            single(t);
     }
     // The magnitudes only as far as some bin reads them, in whole runs of 64
     // from the start so the level's groups of pairs are the same as over

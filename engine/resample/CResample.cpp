@@ -35,28 +35,31 @@ float besselI0(float x)
     return sum;
 }
 
-// besselI0 of four values, lane by lane: the same operations, each lane
-// stopping where its own sum does.
+// besselI0 of four values, lane by lane: the same operations, each lane's
+// sum taken at the step where its own loop would stop (a lane that has
+// stopped goes on alongside the others, unread).
 __m128 besselI0(__m128 x)
 {
     const __m128 half = _mm_div_ps(x, _mm_set1_ps(2.0f));
     __m128 sum = _mm_set1_ps(1.0f);
     __m128 term = sum;
+    __m128 result = _mm_setzero_ps();
     __m128 going = _mm_castsi128_ps(_mm_set1_epi32(-1));
     const __m128d tolerance = _mm_set1_pd(1e-21);
     int32_t k = 1;
     do {
         const __m128 a = _mm_div_ps(half, _mm_set1_ps(static_cast<float>(k)));
-        const __m128 next = _mm_mul_ps(term, _mm_mul_ps(a, a));
+        term = _mm_mul_ps(term, _mm_mul_ps(a, a));
         ++k;
-        term = _mm_or_ps(_mm_and_ps(going, next), _mm_andnot_ps(going, term));
-        sum = _mm_or_ps(_mm_and_ps(going, _mm_add_ps(sum, next)), _mm_andnot_ps(going, sum));
+        sum = _mm_add_ps(sum, term);
         const __m128d low = _mm_cmpge_pd(_mm_cvtps_pd(term), _mm_mul_pd(_mm_cvtps_pd(sum), tolerance));
         const __m128d high = _mm_cmpge_pd(_mm_cvtps_pd(_mm_movehl_ps(term, term)),
                                           _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(sum, sum)), tolerance));
-        going = _mm_and_ps(going, _mm_shuffle_ps(_mm_castpd_ps(low), _mm_castpd_ps(high), _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128 more = _mm_shuffle_ps(_mm_castpd_ps(low), _mm_castpd_ps(high), _MM_SHUFFLE(2, 0, 2, 0));
+        result = _mm_or_ps(result, _mm_and_ps(_mm_andnot_ps(more, going), sum));
+        going = _mm_and_ps(going, more);
     } while (_mm_movemask_ps(going) != 0);
-    return sum;
+    return result;
 }
 
 // One channel's outputs. Taps supplies the wing term and the output value,

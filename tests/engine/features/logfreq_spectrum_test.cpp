@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "engine/features/LogFreqSpectrum.h"
+#include "engine/vectorops/GenericOps.h"
+#include "engine/vectorops/VectorOps.h"
 #include "tests/engine/features/EngineAxis.h"
 #include "tests/engine/vectorops/AllocationRecorder.h"
 
@@ -148,6 +151,35 @@ TEST(LogFreqSpectrum, WeightsFromAGridAreThoseOfItsOwnDesign)
         own.process(x, frame);
         fromGrid.process(y, frame);
         EXPECT_EQ(std::memcmp(x.data, y.data, sizeof(float) * size_t(x.count)), 0);
+    }
+}
+
+// With the portable dot in the table the design sums eight FFT bins side by
+// side; every weight is still the portable dot over its kernel span.
+TEST(LogFreqSpectrum, PortableWeightsAreEachSpansPortableDot)
+{
+    const LogFreqSpectrum::Params p = engineParams();
+    const LogFreqSpectrum::FineGrid grid(p);
+    LogFreqSpectrum spectrum;
+    const auto saved = vectorOps.dot;
+    vectorOps.dot = generic::dot;
+    const bool made = spectrum.init(grid);
+    vectorOps.dot = saved;
+    ASSERT_TRUE(made);
+    const int32_t os = p.oversampling;
+    for (int n = 0; n < grid.binCount; ++n) {
+        const LogFreqSpectrum::FineGrid::Bin& from = grid.bins()[n];
+        const LogFreqSpectrum::BinWeights bin = spectrum.getBin(n);
+        ASSERT_EQ(bin.fftBinCount, from.fftBinCount);
+        for (int t = 0; t < bin.fftBinCount; ++t) {
+            const int32_t k = from.firstFftBin + t;
+            const int32_t kernelStart = (k - 1) * os + 1;
+            const int32_t lo = std::max(from.first, kernelStart);
+            const int32_t hi = std::min(from.last + 1, (k + 1) * os);
+            float want = 0.0f;
+            generic::dot(grid.kernel() + (lo - kernelStart), from.fine + (lo - from.first), &want, hi - lo);
+            ASSERT_EQ(bin.weights.data[t], want) << n << " " << t;
+        }
     }
 }
 
