@@ -21,8 +21,9 @@ namespace {
 
 constexpr float kLn2 = 0.6931472f;
 constexpr float kTwoPi = 6.2831855f;
-// Every bin's values start on a 32-byte boundary, as the level's own
-// allocation would put them: the dot products walk by the addresses.
+// Values that a level's dot call reads start on a 32-byte boundary, as the
+// level's own allocation would put them: the SIMD dots walk by the
+// addresses.
 constexpr int32_t kAlignment = 32;
 
 // Floats from the start of one bin's values to the next: whole 32-byte units.

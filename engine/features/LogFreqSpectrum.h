@@ -108,7 +108,7 @@ private:
     void design(const FineGrid& grid);
 
     int32_t binCount = 0;
-    // binCount entries, then the weights they point into; engine memory.
+    // binCount entries, each pointing into weightStorage; engine memory.
     Sum* sums = nullptr;
     float* weightStorage = nullptr;
     // The level whose dot products made the weights (and whose short dots
