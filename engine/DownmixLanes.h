@@ -1,7 +1,7 @@
 #pragma once
 
 // The downmix of one or two channels for any vector width: instantiated by
-// engine/vectorops/LaneLoops.cpp for each width it is built for. Each output
+// engine/DownmixLaneLoops.cpp for each width it is built for. Each output
 // is the scalar loop's ((+0 + a) + b) * factor, or +0 + a for one channel, so
 // every width gives the same bits.
 

@@ -4,11 +4,15 @@
 #include <cstring>
 #include <new>
 
+#include "engine/InitOrder.h"
 #include "engine/vectorops/VectorOps.h"
 
 namespace varnel {
 
 namespace {
+
+constexpr float kSampleRate = 11025.0f;
+constexpr int32_t kFrameSize = 4096;
 
 void copyPrefix(Vector<float>& to, const Vector<float>& from)
 {
@@ -18,20 +22,37 @@ void copyPrefix(Vector<float>& to, const Vector<float>& from)
 
 } // namespace
 
-PitchExtraction::PitchExtraction() : sampleRate(11025.0f), frameSize(4096)
+LogFreqSpectrum::Params PitchExtraction::spectrumParams()
+{
+    LogFreqSpectrum::Params p;
+    p.sampleRate = kSampleRate;
+    // One semitone below A0 (27.5 Hz), on the 440 Hz grid.
+    p.minFrequency = std::pow(2.0f, -49.0f / 12.0f) * 440.0f;
+    p.octaves = 64.0f / 9.0f;
+    p.binsPerSemitone = 3;
+    p.fftSize = kFrameSize;
+    return p;
+}
+
+namespace {
+
+// The front end's spectrum parameters are constants, so the part of its
+// weights' design that depends on nothing else (the transcendental
+// functions on the fine grid) is made once, before the program's entry, and
+// only read afterwards; each instance makes its own weights from it.
+const LogFreqSpectrum::FineGrid frontEndGrid VARNEL_INIT_PRIORITY(VARNEL_SPECTRUM_GRID_INIT_PRIORITY)(
+    PitchExtraction::spectrumParams());
+
+} // namespace
+
+PitchExtraction::PitchExtraction() : sampleRate(kSampleRate), frameSize(kFrameSize)
 {
     initVectorOps(kVectorOpsBest);
 
-    // One semitone below A0 (27.5 Hz), on the 440 Hz grid.
-    const float minFrequency = std::pow(2.0f, -49.0f / 12.0f) * 440.0f;
-    LogFreqSpectrum::Params spectrumParams;
-    spectrumParams.sampleRate = sampleRate;
-    spectrumParams.minFrequency = minFrequency;
-    spectrumParams.octaves = 64.0f / 9.0f;
-    spectrumParams.binsPerSemitone = 3;
-    spectrumParams.fftSize = frameSize;
+    const LogFreqSpectrum::Params& spectrumParams = frontEndGrid.params;
+    const float minFrequency = spectrumParams.minFrequency;
     // Without its FFT the front end could not run at all.
-    if (!logFreqSpectrum.init(spectrumParams))
+    if (!logFreqSpectrum.init(frontEndGrid))
         throw std::bad_alloc();
 
     const int32_t binCount = spectrumParams.binCount();

@@ -38,6 +38,9 @@ public:
     void getHeld(Vector<float>& out);
     void getLatest(Vector<float>& out);
 
+    // The log-frequency spectrum's parameters, constants.
+    static LogFreqSpectrum::Params spectrumParams();
+
     float getSampleRate() const { return sampleRate; }
     int getFrameSize() const { return frameSize; }
     int getNumBins() const { return binFrequencies.count; }

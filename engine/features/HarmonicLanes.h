@@ -2,8 +2,8 @@
 
 // The salience iteration's harmonic sums over blocks of candidates, one
 // candidate per vector lane, for any vector width: instantiated by
-// engine/vectorops/LaneLoops.cpp for each width it is built for (internal
-// linkage: the copies are never shared across flags).
+// engine/features/HarmonicLaneLoops.cpp for each width it is built for
+// (internal linkage: the copies are never shared across flags).
 //
 // Each lane adds its own terms in the order of h, as the plain loop does, so
 // every width gives the same bits. A lane past its own harmonics adds +0,

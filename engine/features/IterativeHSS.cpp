@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "engine/features/HarmonicLanes.h"
 #include "engine/vectorops/VectorLanes.h"
@@ -159,7 +158,8 @@ int32_t IterativeHSS::init(const Params& p)
     }
     // Which groups read each residual bin, then, per candidate, which groups
     // read any bin its removal changes.
-    std::vector<uint32_t> readers(static_cast<size_t>(p.binCount) * static_cast<size_t>(words), 0u);
+    const Vector<int> readerBits(p.binCount * words);
+    uint32_t* readers = reinterpret_cast<uint32_t*>(readerBits.data);
     for (int32_t j = minCandidateBin; j <= maxCandidateBin; ++j) {
         const int32_t g = (j - minCandidateBin) / kHarmonicGroup;
         for (int32_t h = 0; h < harmonicsPerBin.data[j]; ++h)

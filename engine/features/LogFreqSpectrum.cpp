@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
+#include <new>
 
-#include "engine/features/AlignedFloats.h"
+#include <emmintrin.h>
+
+#include "engine/ComponentStatus.h"
+#include "engine/fft/CvrlfFFT_If.h"
 #include "engine/vectorops/DotOrder.h"
+#include "engine/vectorops/EngineMemory.h"
+#include "engine/vectorops/GenericOps.h"
 #include "engine/vectorops/SimdLevels.h"
 #include "engine/vectorops/VectorOps.h"
 
@@ -16,6 +21,100 @@ namespace {
 
 constexpr float kLn2 = 0.6931472f;
 constexpr float kTwoPi = 6.2831855f;
+// Values that a level's dot call reads start on a 32-byte boundary, as the
+// level's own allocation would put them: the SIMD dots walk by the
+// addresses.
+constexpr int32_t kAlignment = 32;
+
+// Floats from the start of one bin's values to the next: whole 32-byte units.
+size_t paddedCount(int64_t n)
+{
+    return (static_cast<size_t>(std::max<int64_t>(n, 0)) + 7) & ~size_t{7};
+}
+
+// An engine block that goes back unless it is handed on.
+struct OwnedBlock {
+    explicit OwnedBlock(size_t bytes, int32_t alignment) : block(engineAlloc(bytes, alignment)) {}
+    ~OwnedBlock() { engineFree(block); }
+    OwnedBlock(const OwnedBlock&) = delete;
+    OwnedBlock& operator=(const OwnedBlock&) = delete;
+    template <typename T>
+    T* as() const { return static_cast<T*>(block); }
+    void* release()
+    {
+        void* b = block;
+        block = nullptr;
+        return b;
+    }
+    void* block;
+};
+
+// log2 of the frequencies of a run of fine indices, kept from one bin to the
+// next: neighbouring bins share about half their points.
+class FineLogs {
+public:
+    FineLogs(float sampleRate, float gridPoints, int32_t capacity)
+        : sr(sampleRate),
+          g(gridPoints),
+          frequencies(sizeof(float) * paddedCount(capacity), kAlignment),
+          logs(sizeof(float) * paddedCount(capacity), kAlignment)
+    {
+    }
+
+    // The run from first to last (at most the capacity) made current.
+    void cover(int32_t first, int32_t last)
+    {
+        float* f = frequencies.as<float>();
+        float* l = logs.as<float>();
+        int32_t kept = 0;
+        if (count > 0 && first >= start && first < start + count && last >= start + count - 1) {
+            kept = start + count - first;
+            std::memmove(f, f + (first - start), sizeof(float) * static_cast<size_t>(kept));
+            std::memmove(l, l + (first - start), sizeof(float) * static_cast<size_t>(kept));
+        }
+        const int32_t n = last - first + 1;
+        // In three passes so that the arithmetic around the calls runs in
+        // vector lanes (the same operations, in the same order, per point).
+        for (int32_t i = kept; i < n; ++i)
+            f[i] = (static_cast<float>(first + i) * sr) / g;
+        for (int32_t i = kept; i < n; ++i)
+            l[i] = std::log(f[i]);
+        for (int32_t i = kept; i < n; ++i)
+            l[i] = l[i] / kLn2;
+        start = first;
+        count = n;
+    }
+
+    const float* frequency() const { return frequencies.as<float>(); }
+    const float* log2() const { return logs.as<float>(); }
+
+private:
+    const float sr;
+    const float g;
+    OwnedBlock frequencies;
+    OwnedBlock logs;
+    int32_t start = 0;
+    int32_t count = 0;
+};
+
+// The portable dot (one running sum in index order) of the kernel with the
+// fine values of eight FFT bins side by side, one bin per lane: bin l's
+// values start l * os after fine, its sum takes the kernel's n products in
+// the same order, so each lane has the bits of its own call.
+void portableKernelDots(const float* kernel, const float* fine, int32_t os, int32_t n, float* out)
+{
+    const float* f[8];
+    for (int32_t l = 0; l < 8; ++l)
+        f[l] = fine + static_cast<ptrdiff_t>(l) * os;
+    __m128 low = _mm_setzero_ps(), high = _mm_setzero_ps();
+    for (int32_t i = 0; i < n; ++i) {
+        const __m128 k = _mm_set1_ps(kernel[i]);
+        low = _mm_add_ps(low, _mm_mul_ps(k, _mm_setr_ps(f[0][i], f[1][i], f[2][i], f[3][i])));
+        high = _mm_add_ps(high, _mm_mul_ps(k, _mm_setr_ps(f[4][i], f[5][i], f[6][i], f[7][i])));
+    }
+    _mm_storeu_ps(out, low);
+    _mm_storeu_ps(out + 4, high);
+}
 
 } // namespace
 
@@ -24,158 +123,83 @@ int32_t LogFreqSpectrum::Params::binCount() const
     return static_cast<int32_t>(octaves * 12.0f * static_cast<float>(binsPerSemitone) + 0.5f);
 }
 
-
-struct LogFreqSpectrum::Design {
-    Design(int32_t m, size_t weightCount) : bins(static_cast<size_t>(m)), storage(weightCount) {}
-
-    // Per bin, what process runs: the short ones' unrolled dot (null: the
-    // level's call, or 0 for an empty bin).
-    struct Sum {
-        ShortDot dot;
-        int32_t first;
-        int32_t count;
-        const float* weights;
-    };
-
-    std::vector<BinWeights> bins;
-    int32_t level = 0;
-    std::vector<Sum> sums;
-    AlignedFloats storage;
-};
-
-namespace {
-
-struct CachedDesign {
-    LogFreqSpectrum::Params params;
-    int32_t level;
-    std::shared_ptr<const LogFreqSpectrum::Design> design;
-};
-
-bool sameParams(const LogFreqSpectrum::Params& a, const LogFreqSpectrum::Params& b)
+LogFreqSpectrum::FineGrid::FineGrid(const Params& p) : params(p), binCount(std::max(p.binCount(), 0))
 {
-    // Bitwise, so that a NaN rate matches itself and -0 is not 0.
-    return std::memcmp(&a.sampleRate, &b.sampleRate, sizeof(float)) == 0 &&
-           std::memcmp(&a.minFrequency, &b.minFrequency, sizeof(float)) == 0 &&
-           std::memcmp(&a.octaves, &b.octaves, sizeof(float)) == 0 &&
-           a.binsPerSemitone == b.binsPerSemitone && a.fftSize == b.fftSize &&
-           a.oversampling == b.oversampling;
-}
-
-// Floats from the start of one bin's weights to the next: whole 32-byte units.
-size_t paddedCount(int32_t n)
-{
-    return (static_cast<size_t>(std::max(n, 0)) + 7) & ~size_t{7};
-}
-
-// The design with its transcendental functions on every point of the fine
-// grid. The dot products are the level's, as the instance's would be.
-std::shared_ptr<LogFreqSpectrum::Design> designWeights(const LogFreqSpectrum::Params& p, int32_t m)
-{
-    using BinWeights = LogFreqSpectrum::BinWeights;
+    const int32_t m = binCount;
     const float b = static_cast<float>(12 * p.binsPerSemitone);
     const float g = static_cast<float>(p.oversampling * p.fftSize);
     const float sr = p.sampleRate;
     const int32_t os = p.oversampling;
 
-    // The FFT range of every bin first, so the weights can share one block.
-    struct Range {
-        float centre;
-        int32_t first, last;
-    };
-    std::vector<Range> ranges(static_cast<size_t>(m));
-    std::vector<BinWeights> bins(static_cast<size_t>(m));
+    // Every bin's ranges first, so the values can share one block.
+    OwnedBlock table(sizeof(Bin) * static_cast<size_t>(std::max(m, 1)), 8);
+    Bin* bins = table.as<Bin>();
     size_t total = 0;
+    int32_t widest = 0;
     for (int32_t n = 0; n < m; ++n) {
-        BinWeights& bin = bins[static_cast<size_t>(n)];
-        Range& r = ranges[static_cast<size_t>(n)];
-        r.centre = std::pow(2.0f, static_cast<float>(n) / b) * p.minFrequency;
-        const float lo = std::pow(2.0f, -1.0f / b) * r.centre;
-        const float hi = std::pow(2.0f, 1.0f / b) * r.centre;
-        r.first = static_cast<int32_t>(std::ceil((g * lo) / sr));
-        r.last = static_cast<int32_t>(std::floor((g * hi) / sr));
+        Bin& bin = bins[n];
+        const float centre = std::pow(2.0f, static_cast<float>(n) / b) * p.minFrequency;
+        const float lo = std::pow(2.0f, -1.0f / b) * centre;
+        const float hi = std::pow(2.0f, 1.0f / b) * centre;
+        bin.first = static_cast<int32_t>(std::ceil((g * lo) / sr));
+        bin.last = static_cast<int32_t>(std::floor((g * hi) / sr));
         bin.firstFftBin =
-            static_cast<int32_t>(std::floor(static_cast<float>(r.first) / static_cast<float>(os)));
+            static_cast<int32_t>(std::floor(static_cast<float>(bin.first) / static_cast<float>(os)));
         bin.fftBinCount =
-            static_cast<int32_t>(std::ceil(static_cast<float>(r.last) / static_cast<float>(os))) -
+            static_cast<int32_t>(std::ceil(static_cast<float>(bin.last) / static_cast<float>(os))) -
             bin.firstFftBin + 1;
-        total += paddedCount(bin.fftBinCount);
-    }
-    auto design = std::make_shared<LogFreqSpectrum::Design>(m, total);
-    float* next = design->storage.data;
-    for (int32_t n = 0; n < m; ++n) {
-        BinWeights& bin = design->bins[static_cast<size_t>(n)];
-        bin.firstFftBin = bins[static_cast<size_t>(n)].firstFftBin;
-        bin.fftBinCount = bins[static_cast<size_t>(n)].fftBinCount;
-        if (bin.fftBinCount > 0) {
-            bin.weights.data = next;
-            bin.weights.count = bin.fftBinCount;
-        }
-        next += paddedCount(bin.fftBinCount);
+        const int64_t points = int64_t{bin.last} - bin.first + 1;
+        total += paddedCount(points);
+        widest = static_cast<int32_t>(std::max<int64_t>(widest, points));
     }
 
     // Interpolation kernel from the fine grid onto the FFT bins, peaking at
     // os - 1 (the FFT bin itself).
     const int32_t kernelLength = 2 * os - 1;
-    AlignedFloats kernel(static_cast<size_t>(std::max(kernelLength, 0)));
+    OwnedBlock kernelBlock(sizeof(float) * std::max<size_t>(paddedCount(kernelLength), 1), kAlignment);
+    float* kernel = kernelBlock.as<float>();
     const float a = static_cast<float>(2 * os);
     for (int32_t i = 0; i < kernelLength; ++i)
-        kernel.data[i] =
-            std::cos((static_cast<float>(i) + 1.0f - a * 0.5f) * kTwoPi / a) * 0.5f + 0.5f;
+        kernel[i] = std::cos((static_cast<float>(i) + 1.0f - a * 0.5f) * kTwoPi / a) * 0.5f + 0.5f;
 
+    OwnedBlock values(sizeof(float) * std::max<size_t>(total, 1), kAlignment);
+    float* next = values.as<float>();
+    FineLogs logs(sr, g, widest);
     const float s = std::log(2.0f) / b;
     for (int32_t n = 0; n < m; ++n) {
-        BinWeights& bin = design->bins[static_cast<size_t>(n)];
-        const Range& r = ranges[static_cast<size_t>(n)];
-        const int32_t first = r.first;
-        const int32_t last = r.last;
-
+        Bin& bin = bins[n];
+        bin.fine = next;
+        const int32_t points = std::max(bin.last - bin.first + 1, 0);
+        next += paddedCount(points);
+        if (points == 0)
+            continue;
+        logs.cover(bin.first, bin.last);
+        const float* f = logs.frequency();
+        const float* l = logs.log2();
+        float* w = const_cast<float*>(bin.fine);
         // Raised cosine over one bin either side on the log2 axis, divided by
         // the bin's width in Hz at f.
-        AlignedFloats fine(static_cast<size_t>(std::max(last - first + 1, 0)));
-        const float hc = std::log(r.centre) / kLn2;
-        for (int32_t j = first; j <= last; ++j) {
-            const float f = (static_cast<float>(j) * sr) / g;
-            const float v =
-                std::cos(((std::log(f) / kLn2 - hc) * b) * kTwoPi * 0.5f) * 0.5f + 0.5f;
-            fine.data[j - first] = v / (f * s);
-        }
-
-        for (int32_t t = 0; t < bin.fftBinCount; ++t) {
-            const int32_t k = bin.firstFftBin + t;
-            const int32_t kernelStart = (k - 1) * os + 1;
-            const int32_t kernelEnd = (k + 1) * os;
-            const int32_t from = std::max(first, kernelStart);
-            const int32_t to = std::min(last + 1, kernelEnd);
-            if (to - from > 0)
-                vectorOps.dot(kernel.data + (from - kernelStart), fine.data + (from - first),
-                              &bin.weights.data[t], to - from);
-        }
+        const float centre = std::pow(2.0f, static_cast<float>(n) / b) * p.minFrequency;
+        const float hc = std::log(centre) / kLn2;
+        for (int32_t i = 0; i < points; ++i)
+            w[i] = ((l[i] - hc) * b) * kTwoPi * 0.5f;
+        for (int32_t i = 0; i < points; ++i)
+            w[i] = std::cos(w[i]);
+        for (int32_t i = 0; i < points; ++i)
+            w[i] = (w[i] * 0.5f + 0.5f) / (f[i] * s);
     }
-    return design;
+
+    binTable = static_cast<Bin*>(table.release());
+    kernelValues = static_cast<float*>(kernelBlock.release());
+    storage = static_cast<float*>(values.release());
 }
 
-// Designs once per parameter record and level for the whole process; the
-// lock makes instances on several threads safe.
-std::shared_ptr<const LogFreqSpectrum::Design> sharedDesign(const LogFreqSpectrum::Params& p,
-                                                             int32_t m)
+LogFreqSpectrum::FineGrid::~FineGrid()
 {
-    static std::mutex lock;
-    static std::vector<CachedDesign> cache;
-    const int32_t level = currentVectorOpsLevel();
-    const std::lock_guard<std::mutex> guard(lock);
-    for (const CachedDesign& c : cache)
-        if (c.level == level && sameParams(c.params, p))
-            return c.design;
-    std::shared_ptr<LogFreqSpectrum::Design> design = designWeights(p, m);
-    design->level = level;
-    for (const LogFreqSpectrum::BinWeights& bin : design->bins)
-        design->sums.push_back({shortDotFor(level, bin.fftBinCount), bin.firstFftBin,
-                                bin.fftBinCount, bin.weights.data});
-    cache.push_back({p, level, design});
-    return design;
+    engineFree(storage);
+    engineFree(kernelValues);
+    engineFree(binTable);
 }
-
-} // namespace
 
 LogFreqSpectrum::LogFreqSpectrum()
 {
@@ -190,41 +214,130 @@ LogFreqSpectrum::~LogFreqSpectrum()
 
 void LogFreqSpectrum::releaseBins()
 {
-    design.reset();
-    transform.release();
+    engineFree(sums);
+    sums = nullptr;
+    engineFree(weightStorage);
+    weightStorage = nullptr;
+    if (fft != nullptr)
+        vectorOps.fftDestroy(&fft);
+    fft = nullptr;
 }
 
-const LogFreqSpectrum::BinWeights& LogFreqSpectrum::getBin(int32_t i) const
+LogFreqSpectrum::BinWeights::BinWeights(int32_t first, int32_t count, const float* w)
+    : firstFftBin(first), fftBinCount(count)
 {
-    return design->bins[static_cast<size_t>(i)];
+    if (count > 0) {
+        weights.data = const_cast<float*>(w);
+        weights.count = count;
+    }
+}
+
+LogFreqSpectrum::BinWeights LogFreqSpectrum::getBin(int32_t i) const
+{
+    const Sum& s = sums[i];
+    return BinWeights(s.first, s.count, s.weights);
 }
 
 bool LogFreqSpectrum::init(const Params& p)
 {
-    releaseBins();
-    const int32_t m = p.binCount();
-    binCount = std::max(m, 0);
-
-    // A refused FFT is reported here rather than failing per frame.
-    if (!transform.init(p.fftSize))
+    if (!prepare(p))
         return false;
+    const FineGrid grid(p);
+    design(grid);
+    return true;
+}
+
+bool LogFreqSpectrum::init(const FineGrid& grid)
+{
+    if (!prepare(grid.params))
+        return false;
+    design(grid);
+    return true;
+}
+
+bool LogFreqSpectrum::prepare(const Params& p)
+{
+    releaseBins();
+    binCount = std::max(p.binCount(), 0);
+
+    // A refused FFT is reported here rather than failing per frame; it
+    // leaves no object.
+    if (vectorOps.fftCreate(&fft, p.fftSize, 1, kWindowHann) != kStatusOk || fft == nullptr) {
+        fft = nullptr;
+        return false;
+    }
     spectrum.resize(p.fftSize);
-    design = sharedDesign(p, binCount);
+    return true;
+}
+
+void LogFreqSpectrum::design(const FineGrid& grid)
+{
+    const Params& p = grid.params;
+    // The weights: the fine values gathered onto each FFT bin through the
+    // kernel, with the level's dot products. A bin that process sums with a
+    // call starts on a 32-byte boundary, as the level's own allocation would
+    // put it (the call walks by the addresses); the short ones, made in
+    // place whatever their alignment, lie in between.
+    const FineGrid::Bin* fine = grid.bins();
+    const auto place = [](size_t at, int32_t count) {
+        return count > kShortDot ? (at + 7) & ~size_t{7} : at;
+    };
+    size_t total = 0;
+    for (int32_t n = 0; n < binCount; ++n)
+        total = place(total, fine[n].fftBinCount) + static_cast<size_t>(std::max(fine[n].fftBinCount, 0));
+    level = currentVectorOpsLevel();
+    sums = static_cast<Sum*>(engineAlloc(sizeof(Sum) * static_cast<size_t>(std::max(binCount, 1)), 8));
+    weightStorage = static_cast<float*>(engineAlloc(sizeof(float) * std::max<size_t>(total, 1), kAlignment));
+    std::memset(weightStorage, 0, sizeof(float) * total);
+    const int32_t os = p.oversampling;
+    const float* kernel = grid.kernel();
+    const bool portable = vectorOps.dot == generic::dot;
+    size_t at = 0;
+    int32_t read = 0;
+    for (int32_t n = 0; n < binCount; ++n) {
+        const FineGrid::Bin& from = fine[n];
+        const int32_t count = from.fftBinCount;
+        float* w = nullptr;
+        if (count > 0) {
+            at = place(at, count);
+            w = weightStorage + at;
+            at += static_cast<size_t>(count);
+            read = std::max(read, from.firstFftBin + count);
+        }
+        sums[n] = {shortDotFor(level, count), from.firstFftBin, count, w};
+        const auto single = [&](int32_t t) {
+            const int32_t k = from.firstFftBin + t;
+            const int32_t kernelStart = (k - 1) * os + 1;
+            const int32_t kernelEnd = (k + 1) * os;
+            const int32_t lo = std::max(from.first, kernelStart);
+            const int32_t hi = std::min(from.last + 1, kernelEnd);
+            if (hi - lo > 0)
+                vectorOps.dot(kernel + (lo - kernelStart), from.fine + (lo - from.first), &w[t], hi - lo);
+        };
+        int32_t t = 0;
+        if (portable && os > 0) {
+            // The FFT bins whose kernel lies whole inside the bin's range, eight
+            // at a time: their sums all start at the kernel's first value.
+            for (; t < count && (from.firstFftBin + t - 1) * os + 1 < from.first; ++t)
+                single(t);
+            for (; t + 8 <= count && (from.firstFftBin + t + 8) * os <= from.last + 1; t += 8) {
+                const int32_t kernelStart = (from.firstFftBin + t - 1) * os + 1;
+                portableKernelDots(kernel, from.fine + (kernelStart - from.first), os, 2 * os - 1, &w[t]);
+            }
+        }
+        for (; t < count; ++t)
+            single(t);
+    }
     // The magnitudes only as far as some bin reads them, in whole runs of 64
     // from the start so the level's groups of pairs are the same as over
     // the whole spectrum.
-    int32_t read = 0;
-    for (const BinWeights& bin : design->bins)
-        if (bin.fftBinCount > 0)
-            read = std::max(read, bin.firstFftBin + bin.fftBinCount);
     readBins = std::min((read + 63) / 64 * 64, p.fftSize);
-    return true;
 }
 
 void LogFreqSpectrum::process(Vector<float>& out, const Vector<float>& frame)
 {
-    const int32_t n = transform.getSize();
-    transform.forward(spectrum.data, frame.data);
+    const int32_t n = fft->fftSize;
+    fft->forward(spectrum.data, frame.data);
     const int32_t pairs = std::min(readBins, n / 2);
     const float scale = 2.0f / static_cast<float>(n);
     // The scale in the magnitudes' pass where the table's two slots allow it.
@@ -238,19 +351,16 @@ void LogFreqSpectrum::process(Vector<float>& out, const Vector<float>& frame)
     }
     // Most bins span a few FFT bins: their dot products are made here, in
     // the level's order, rather than called.
-    const int32_t level = currentVectorOpsLevel();
-    if (level != design->level) {
+    const int32_t current = currentVectorOpsLevel();
+    if (current != level) {
         for (int32_t i = 0; i < binCount; ++i) {
-            const BinWeights& bin = design->bins[static_cast<size_t>(i)];
-            out.data[i] = bin.fftBinCount > 0 ? levelDot(level, spectrum.data + bin.firstFftBin,
-                                                          bin.weights.data, bin.fftBinCount)
-                                              : 0.0f;
+            const Sum& b = sums[i];
+            out.data[i] = b.count > 0 ? levelDot(current, spectrum.data + b.first, b.weights, b.count) : 0.0f;
         }
         return;
     }
-    const Design::Sum* sums = design->sums.data();
     for (int32_t i = 0; i < binCount; ++i) {
-        const Design::Sum& b = sums[i];
+        const Sum& b = sums[i];
         const float* x = spectrum.data + b.first;
         if (b.dot != nullptr) {
             out.data[i] = b.dot(x, b.weights);

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "engine/Vector.h"
-#include "engine/features/FrameFft.h"
 
 namespace varnel {
+
+class CvrlfFFT_If;
 
 // Magnitudes on a logarithmic frequency axis: a Hann-windowed FFT of the
 // frame, and per log-frequency bin a weighted sum over a short run of FFT
@@ -29,16 +28,48 @@ public:
     };
 
     struct BinWeights {
+        BinWeights(int32_t first, int32_t count, const float* w);
+
         int32_t firstFftBin = 0;
         int32_t fftBinCount = 0;
-        // A view on the design's storage (32-byte aligned, as the level's
-        // allocation was: the dot product's summation walk depends on it).
+        // A view on the instance's weight storage.
         Vector<float> weights;
     };
 
-    // The weights of one parameter record at one level: they depend on
-    // nothing else, so every instance shares one design per process.
-    struct Design;
+    // The part of the weights' design that depends on the parameters alone:
+    // per bin its range on the fine grid and the raised-cosine weights there
+    // (the runtime's transcendental functions on about fftSize *
+    // oversampling points), and the interpolation kernel. The level's dot
+    // products then gather them onto the FFT bins. Engine memory, read-only
+    // once built, so a grid of constant parameters can be built during
+    // static initialisation and read by every instance.
+    class FineGrid {
+    public:
+        // std::bad_alloc when its memory cannot be had.
+        explicit FineGrid(const Params& p);
+        ~FineGrid();
+        FineGrid(const FineGrid&) = delete;
+        FineGrid& operator=(const FineGrid&) = delete;
+
+        struct Bin {
+            int32_t first; // fine index of fine[0]
+            int32_t last;  // below first: no point on the grid
+            int32_t firstFftBin;
+            int32_t fftBinCount;
+            const float* fine; // last - first + 1 values, 32-byte aligned
+        };
+
+        const Params params;
+        const int32_t binCount;
+        const Bin* bins() const { return binTable; }
+        // 2 * oversampling - 1 values, 32-byte aligned.
+        const float* kernel() const { return kernelValues; }
+
+    private:
+        Bin* binTable = nullptr;
+        float* kernelValues = nullptr;
+        float* storage = nullptr;
+    };
 
     LogFreqSpectrum();
     virtual ~LogFreqSpectrum();
@@ -48,6 +79,9 @@ public:
     // Builds the FFT, the buffer and the weights. False when the FFT
     // refuses the size; the spectrum is then unusable.
     bool init(const Params& p);
+    // init(grid.params) with the grid's part of the design already made:
+    // the same weights, bit for bit. The grid is only read.
+    bool init(const FineGrid& grid);
     // out: binCount() floats; frame: fftSize samples. Only after a
     // successful init.
     void process(Vector<float>& out, const Vector<float>& frame);
@@ -55,12 +89,32 @@ public:
     void releaseBins();
 
     int32_t getBinCount() const { return binCount; }
-    const BinWeights& getBin(int32_t i) const;
+    // A view on bin i's weights (i below getBinCount()).
+    BinWeights getBin(int32_t i) const;
 
 private:
+    // Per bin, what process runs: the short ones' unrolled dot (null: the
+    // level's call, or 0 for an empty bin).
+    struct Sum {
+        float (*dot)(const float* a, const float* b);
+        int32_t first;
+        int32_t count;
+        const float* weights;
+    };
+
+    // The FFT and the buffer; false when the FFT refuses the size.
+    bool prepare(const Params& p);
+    // The weights from the grid, with the level's dot products.
+    void design(const FineGrid& grid);
+
     int32_t binCount = 0;
-    std::shared_ptr<const Design> design;
-    FrameFft transform;
+    // binCount entries, each pointing into weightStorage; engine memory.
+    Sum* sums = nullptr;
+    float* weightStorage = nullptr;
+    // The level whose dot products made the weights (and whose short dots
+    // the sums hold).
+    int32_t level = 0;
+    CvrlfFFT_If* fft = nullptr;
     // FFT bins any log-frequency bin reads, rounded up (see init).
     int32_t readBins = 0;
     Vector<float> spectrum;

@@ -6,8 +6,8 @@
 // order repeats with s modulo four (the bins' alignment), so the outputs of one
 // residue go side by side: the bins are copied into four phases (phase r:
 // bins r, r + 4, ...), and one bin of several such outputs is one load.
-// Instantiated by engine/vectorops/LaneLoops.cpp for each width it is built
-// for.
+// Instantiated by engine/features/WindowLaneLoops.cpp for each width it is
+// built for.
 
 #include <algorithm>
 #include <cstdint>

@@ -51,6 +51,13 @@ void CvrlfFFTGen::freeKernel() {}
 
 void CvrlfFFTGen::forward(float* dst, const float* src)
 {
+    if (fftSize == blockLength && windowType != kWindowRectangular) {
+        // The products of the copy and the multiply, written straight into dst.
+        for (int32_t i = 0; i < blockLength; ++i)
+            dst[i] = src[i] * window[i];
+        portableRealFft(fftSize, +1, dst, indexTable, trigTable);
+        return;
+    }
     if (dst != src)
         std::memmove(dst, src, sizeof(float) * size_t(blockLength));
     if (fftSize > blockLength)

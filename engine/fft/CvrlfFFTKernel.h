@@ -23,6 +23,13 @@ class CvrlfFFTKernel : public CvrlfFFT_If {
 public:
     void forward(float* dst, const float* src) override
     {
+        // Without padding the kernel's first pass forms the window's products
+        // as it reads the block: the bits of the copy, the level's multiply and
+        // the transform, without the passes over the input buffer.
+        if (fftSize == blockLength && windowType != kWindowRectangular) {
+            Set::forwardWindowed(src, window, dst, spec, workBuffer);
+            return;
+        }
         std::memcpy(inputBuffer, src, sizeof(float) * size_t(blockLength));
         if (fftSize > blockLength)
             vectorOps.setZero(inputBuffer + blockLength, fftSize - blockLength);

@@ -4,12 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <memory>
-#include <mutex>
 #include <type_traits>
-#include <vector>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "engine/resample/ConverterLanes.h"
 #include "engine/vectorops/EngineMemory.h"
@@ -36,6 +33,33 @@ float besselI0(float x)
         sum = sum + term;
     } while (static_cast<double>(term) >= static_cast<double>(sum) * 1e-21);
     return sum;
+}
+
+// besselI0 of four values, lane by lane: the same operations, each lane's
+// sum taken at the step where its own loop would stop (a lane that has
+// stopped goes on alongside the others, unread).
+__m128 besselI0(__m128 x)
+{
+    const __m128 half = _mm_div_ps(x, _mm_set1_ps(2.0f));
+    __m128 sum = _mm_set1_ps(1.0f);
+    __m128 term = sum;
+    __m128 result = _mm_setzero_ps();
+    __m128 going = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128d tolerance = _mm_set1_pd(1e-21);
+    int32_t k = 1;
+    do {
+        const __m128 a = _mm_div_ps(half, _mm_set1_ps(static_cast<float>(k)));
+        term = _mm_mul_ps(term, _mm_mul_ps(a, a));
+        ++k;
+        sum = _mm_add_ps(sum, term);
+        const __m128d low = _mm_cmpge_pd(_mm_cvtps_pd(term), _mm_mul_pd(_mm_cvtps_pd(sum), tolerance));
+        const __m128d high = _mm_cmpge_pd(_mm_cvtps_pd(_mm_movehl_ps(term, term)),
+                                          _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(sum, sum)), tolerance));
+        const __m128 more = _mm_shuffle_ps(_mm_castpd_ps(low), _mm_castpd_ps(high), _MM_SHUFFLE(2, 0, 2, 0));
+        result = _mm_or_ps(result, _mm_and_ps(_mm_andnot_ps(more, going), sum));
+        going = _mm_and_ps(going, more);
+    } while (_mm_movemask_ps(going) != 0);
+    return result;
 }
 
 // One channel's outputs. Taps supplies the wing term and the output value,
@@ -424,6 +448,26 @@ float CResampleBase::kaiserWindow(int32_t i, int32_t length) const
     return besselI0(beta * std::sqrt(1.0f - r * r)) * (1.0f / besselI0(beta));
 }
 
+template <typename Take>
+void CResampleBase::forEachKaiserWindow(int32_t length, Take take) const
+{
+    // Four points at a time, the denominator once: kaiserWindow's bits.
+    const float step = 1.0f / static_cast<float>(length - 1);
+    const __m128 inverse = _mm_set1_ps(1.0f / besselI0(beta));
+    int32_t i = 1;
+    for (; i + 4 <= length; i += 4) {
+        const __m128 index = _mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3));
+        const __m128 r = _mm_mul_ps(_mm_set1_ps(step), index);
+        const __m128 root = _mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(r, r)));
+        float w[4];
+        _mm_storeu_ps(w, _mm_mul_ps(besselI0(_mm_mul_ps(_mm_set1_ps(beta), root)), inverse));
+        for (int32_t l = 0; l < 4; ++l)
+            take(i + l, w[l]);
+    }
+    for (; i < length; ++i)
+        take(i, kaiserWindow(i, length));
+}
+
 int32_t CResampleBase::reset()
 {
     if (buffer != nullptr)
@@ -673,65 +717,19 @@ void CResampleFloat::freeBuffers()
     evenCoefficients = nullptr;
 }
 
-namespace {
-
-// A float filter and its differences, as built for one set of constants.
-struct FloatFilter {
-    int32_t length;
-    uint32_t cutoff;
-    uint32_t beta;
-    int32_t entriesPerCrossing;
-    std::vector<float> table;
-    std::vector<float> diff;
-};
-
-uint32_t bitsOf(float x)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-} // namespace
-
 int32_t CResampleFloat::buildFilter(int32_t length)
 {
-    // The tables depend only on the quality's constants: each is built once
-    // per process (the Bessel sums of the window are most of a converter's
-    // set-up) and copied into the instance's own.
-    static std::mutex lock;
-    static std::vector<std::unique_ptr<FloatFilter>> built;
-    const std::lock_guard<std::mutex> guard(lock);
-    const FloatFilter* filter = nullptr;
-    for (const std::unique_ptr<FloatFilter>& f : built)
-        if (f->length == length && f->cutoff == bitsOf(cutoff) && f->beta == bitsOf(beta) &&
-            f->entriesPerCrossing == entriesPerCrossing)
-            filter = f.get();
-    if (filter == nullptr) {
-        auto f = std::make_unique<FloatFilter>();
-        f->length = length;
-        f->cutoff = bitsOf(cutoff);
-        f->beta = bitsOf(beta);
-        f->entriesPerCrossing = entriesPerCrossing;
-        f->table.resize(static_cast<size_t>(length));
-        f->diff.resize(static_cast<size_t>(length));
-        float* table = f->table.data();
-        float* diff = f->diff.data();
-        table[0] = cutoff;
-        for (int32_t i = 1; i < length; ++i) {
-            table[i] = kaiserWindow(i, length) *
-                       sinc(static_cast<float>(i) / static_cast<float>(entriesPerCrossing));
-            diff[i - 1] = table[i] - table[i - 1];
-        }
-        diff[length - 1] = 0.0f;
-        filter = f.get();
-        built.push_back(std::move(f));
-    }
-    std::memcpy(filterTable, filter->table.data(), sizeof(float) * static_cast<size_t>(length));
-    std::memcpy(diffTable, filter->diff.data(), sizeof(float) * static_cast<size_t>(length));
+    float* table = filterTable;
+    float* diff = diffTable;
+    table[0] = cutoff;
+    forEachKaiserWindow(length, [&](int32_t i, float window) {
+        table[i] = window * sinc(static_cast<float>(i) / static_cast<float>(entriesPerCrossing));
+        diff[i - 1] = table[i] - table[i - 1];
+    });
+    diff[length - 1] = 0.0f;
     for (int32_t i = 0; i < length; ++i) {
-        pairTable[2 * i] = filterTable[i];
-        pairTable[2 * i + 1] = diffTable[i];
+        pairTable[2 * i] = table[i];
+        pairTable[2 * i + 1] = diff[i];
     }
     // Coefficients kept from the tables before are stale.
     if (evenCoefficients != nullptr)
@@ -777,11 +775,11 @@ void CResampleInt::freeBuffers()
 int32_t CResampleInt::buildFilter(int32_t length)
 {
     filterTable[0] = static_cast<int16_t>(static_cast<int32_t>(cutoff * 32767.0f));
-    for (int32_t i = 1; i < length; ++i) {
+    forEachKaiserWindow(length, [&](int32_t i, float window) {
         const float s = sinc(static_cast<float>(i) / static_cast<float>(entriesPerCrossing));
-        filterTable[i] = static_cast<int16_t>(std::lrint(kaiserWindow(i, length) * (s * 32767.0f)));
+        filterTable[i] = static_cast<int16_t>(std::lrint(window * (s * 32767.0f)));
         diffTable[i - 1] = static_cast<int16_t>(filterTable[i] - filterTable[i - 1]);
-    }
+    });
     diffTable[length - 1] = 0;
     return 0;
 }

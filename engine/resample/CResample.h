@@ -59,6 +59,9 @@ protected:
 
     float sinc(float x) const;
     float kaiserWindow(int32_t i, int32_t length) const;
+    // take(i, kaiserWindow(i, length)) for i = 1 to length - 1, in order.
+    template <typename Take>
+    void forEachKaiserWindow(int32_t length, Take take) const;
 
     // The bookkeeping both variants share. beginBlock stores the block and
     // tells whether the channels are to be filtered now; finishBlock keeps the

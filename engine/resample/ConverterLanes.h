@@ -7,8 +7,8 @@
 // is copied into step phases (phase p: the frames p, p + step, ...), so that
 // one tap of several consecutive outputs is one vector load; each output is
 // one lane, summing its own terms in tap order, so every width gives the
-// bits of the plain loop. Instantiated by engine/vectorops/LaneLoops.cpp for
-// each width it is built for.
+// bits of the plain loop. Instantiated by
+// engine/resample/ConverterLaneLoops.cpp for each width it is built for.
 
 #include <algorithm>
 #include <cstddef>

@@ -11,6 +11,14 @@
 
 #include <cstdint>
 
+// The name of a lane loop's entry point in the copy being built: name##Avx
+// in the -mavx objects, name##Sse2 in the baseline ones.
+#if defined(__AVX__)
+#define VARNEL_LANE_ENTRY(name) name##Avx
+#else
+#define VARNEL_LANE_ENTRY(name) name##Sse2
+#endif
+
 namespace varnel {
 namespace {
 

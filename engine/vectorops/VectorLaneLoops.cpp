@@ -11,12 +11,6 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__AVX__)
-#define VARNEL_VECTOR_LANES(name) name##Avx
-#else
-#define VARNEL_VECTOR_LANES(name) name##Sse2
-#endif
-
 namespace varnel {
 namespace {
 
@@ -157,12 +151,12 @@ AbsSumParts absSumParts(const float* a, int32_t n)
 
 } // namespace
 
-RangeSigns VARNEL_VECTOR_LANES(rangeSigns)(const float* a, int32_t n, float limit)
+RangeSigns VARNEL_LANE_ENTRY(rangeSigns)(const float* a, int32_t n, float limit)
 {
     return rangeSigns(a, n, limit);
 }
 
-AbsSumParts VARNEL_VECTOR_LANES(absSumParts)(const float* a, int32_t n)
+AbsSumParts VARNEL_LANE_ENTRY(absSumParts)(const float* a, int32_t n)
 {
     return absSumParts(a, n);
 }

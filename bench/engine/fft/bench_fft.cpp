@@ -10,13 +10,13 @@
 //   classes against CvrlfFFTGen::forward (all copy the block in; no window);
 // - the Hann-windowed frame at 4096 points: each set's windowed forward
 //   against a windowed copy followed by its plain forward (the same bits),
-//   and the engine's frame transform (FrameFft) at each vector level.
+//   and the engine's frame transform (the level's FFT object made by
+//   vectorOps.fftCreate with a Hann window) at each vector level.
 #include "engine/ComponentStatus.h"
 #include "engine/fft/CvrlfFFTAVX.h"
 #include "engine/fft/CvrlfFFTGen.h"
 #include "engine/fft/CvrlfFFTSSE.h"
 #include "engine/fft/CvrlfFFT_If.h"
-#include "engine/features/FrameFft.h"
 #include "engine/vectorops/VectorOps.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_sse.h"
@@ -203,7 +203,7 @@ void windowedFrame(benchmark::State& state, const KernelSet& set, bool copy)
 
 // The engine's frame transform at a vector level (run from the best level
 // down: initVectorOps only lowers it).
-void BM_FrameFft4096(benchmark::State& state)
+void BM_FrameTransform4096(benchmark::State& state)
 {
     const int level = static_cast<int>(state.range(0));
     varnel::initVectorOps(level);
@@ -211,17 +211,18 @@ void BM_FrameFft4096(benchmark::State& state)
         state.SkipWithError("level not available on this processor");
         return;
     }
-    varnel::FrameFft fft;
-    if (!fft.init(kSize)) {
-        state.SkipWithError("init failed");
+    varnel::CvrlfFFT_If* fft = nullptr;
+    if (varnel::vectorOps.fftCreate(&fft, kSize, 1, varnel::kWindowHann) != varnel::kStatusOk) {
+        state.SkipWithError("create failed");
         return;
     }
     const AlignedBlock block{randomBlock(kSize)}, out{std::vector<float>(kSize)};
     for (auto _ : state) {
-        fft.forward(out.p, block.p);
+        fft->forward(out.p, block.p);
         benchmark::DoNotOptimize(out.p);
         benchmark::ClobberMemory();
     }
+    varnel::vectorOps.fftDestroy(&fft);
     state.SetItemsProcessed(int64_t(state.iterations()) * kSize);
 }
 
@@ -333,7 +334,7 @@ int main(int argc, char** argv)
                                      set, false);
     }
     // Last: it lowers the vector level.
-    benchmark::RegisterBenchmark("BM_FrameFft4096", BM_FrameFft4096)->Arg(6)->Arg(5)->Arg(4)->Arg(3)->Arg(0);
+    benchmark::RegisterBenchmark("BM_FrameTransform4096", BM_FrameTransform4096)->Arg(6)->Arg(5)->Arg(4)->Arg(3)->Arg(0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -389,9 +390,9 @@ int main(int argc, char** argv)
             std::printf("%6s %8.0f %8.0f (%.3f)  %.2f\n", set.name, copy, fused, fused / copy, fused / library);
     }
     for (int level : {6, 5, 4, 3, 0}) {
-        const double t = reporter.perIteration("BM_FrameFft4096/" + std::to_string(level));
+        const double t = reporter.perIteration("BM_FrameTransform4096/" + std::to_string(level));
         if (t > 0.0 && library > 0.0)
-            std::printf("FrameFft at level %d: %.0f ns, / library %.2f\n", level, t, t / library);
+            std::printf("frame transform at level %d: %.0f ns, / library %.2f\n", level, t, t / library);
     }
     return 0;
 }

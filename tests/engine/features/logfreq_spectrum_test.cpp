@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "engine/features/LogFreqSpectrum.h"
+#include "engine/vectorops/GenericOps.h"
+#include "engine/vectorops/VectorOps.h"
 #include "tests/engine/features/EngineAxis.h"
 #include "tests/engine/vectorops/AllocationRecorder.h"
 
@@ -111,6 +116,71 @@ TEST(LogFreqSpectrum, InitAgainKeepsOneSetOfEverything)
     EXPECT_EQ(hooks.liveBlocks(), afterFirst);
     spectrum.releaseBins();
     EXPECT_LT(hooks.liveBlocks(), afterFirst);
+}
+
+// A grid made beforehand (as the front end's is, at start-up) gives the
+// weights and the spectrum of init's own design, bit for bit, and the
+// instance keeps nothing of it: its weights are in engine memory of its own.
+TEST(LogFreqSpectrum, WeightsFromAGridAreThoseOfItsOwnDesign)
+{
+    LogFreqSpectrum::Params defaults;
+    defaults.sampleRate = kRate;
+    defaults.fftSize = kFrame;
+    for (const LogFreqSpectrum::Params& p : {engineParams(), defaults}) {
+        LogFreqSpectrum own;
+        ASSERT_TRUE(own.init(p));
+        testing::AllocationRecorder hooks;
+        auto grid = std::make_unique<LogFreqSpectrum::FineGrid>(p);
+        const size_t gridBlocks = hooks.liveBlocks();
+        LogFreqSpectrum fromGrid;
+        ASSERT_TRUE(fromGrid.init(*grid));
+        grid.reset();
+        EXPECT_GT(hooks.liveBlocks(), 0u);
+        EXPECT_GT(gridBlocks, 0u);
+        ASSERT_EQ(fromGrid.getBinCount(), own.getBinCount());
+        for (int i = 0; i < own.getBinCount(); ++i) {
+            const LogFreqSpectrum::BinWeights& a = own.getBin(i);
+            const LogFreqSpectrum::BinWeights& b = fromGrid.getBin(i);
+            ASSERT_EQ(a.firstFftBin, b.firstFftBin) << i;
+            ASSERT_EQ(a.fftBinCount, b.fftBinCount) << i;
+            ASSERT_EQ(std::memcmp(a.weights.data, b.weights.data, sizeof(float) * size_t(a.fftBinCount)), 0) << i;
+        }
+        Vector<float> frame(kFrame), x(own.getBinCount()), y(own.getBinCount());
+        for (int i = 0; i < kFrame; ++i)
+            frame.data[i] = static_cast<float>(0.2 * std::sin(0.37 * i) + 0.1 * std::sin(0.011 * i * i));
+        own.process(x, frame);
+        fromGrid.process(y, frame);
+        EXPECT_EQ(std::memcmp(x.data, y.data, sizeof(float) * size_t(x.count)), 0);
+    }
+}
+
+// With the portable dot in the table the design sums eight FFT bins side by
+// side; every weight is still the portable dot over its kernel span.
+TEST(LogFreqSpectrum, PortableWeightsAreEachSpansPortableDot)
+{
+    const LogFreqSpectrum::Params p = engineParams();
+    const LogFreqSpectrum::FineGrid grid(p);
+    LogFreqSpectrum spectrum;
+    const auto saved = vectorOps.dot;
+    vectorOps.dot = generic::dot;
+    const bool made = spectrum.init(grid);
+    vectorOps.dot = saved;
+    ASSERT_TRUE(made);
+    const int32_t os = p.oversampling;
+    for (int n = 0; n < grid.binCount; ++n) {
+        const LogFreqSpectrum::FineGrid::Bin& from = grid.bins()[n];
+        const LogFreqSpectrum::BinWeights bin = spectrum.getBin(n);
+        ASSERT_EQ(bin.fftBinCount, from.fftBinCount);
+        for (int t = 0; t < bin.fftBinCount; ++t) {
+            const int32_t k = from.firstFftBin + t;
+            const int32_t kernelStart = (k - 1) * os + 1;
+            const int32_t lo = std::max(from.first, kernelStart);
+            const int32_t hi = std::min(from.last + 1, (k + 1) * os);
+            float want = 0.0f;
+            generic::dot(grid.kernel() + (lo - kernelStart), from.fine + (lo - from.first), &want, hi - lo);
+            ASSERT_EQ(bin.weights.data[t], want) << n << " " << t;
+        }
+    }
 }
 
 class RefusedFftSize : public ::testing::TestWithParam<int> {};

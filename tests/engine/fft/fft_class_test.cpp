@@ -282,14 +282,19 @@ int32_t countingMul(float* a, const float* b, int32_t n)
     return 0;
 }
 
-// The rectangular window is skipped, not multiplied by ones.
-TEST_P(FftForward, WindowIsAppliedThroughTheTableUnlessRectangular)
+// The rectangular window is skipped, not multiplied by ones. A padded block
+// is windowed through the table's multiply; without padding forward forms
+// the same products itself, so its spectrum is the bits of the rectangular
+// transform of the products.
+TEST_P(FftForward, WindowIsAppliedUnlessRectangular)
 {
     SKIP_UNLESS_AVAILABLE(*GetParam());
     mulCalls = 0;
     auto saved = vectorOps.mul;
     vectorOps.mul = countingMul;
-    std::vector<float> x(64, 1.0f), a(64);
+    const std::vector<float> x = testing::randomBlock(64, 17u);
+    std::vector<float> a(128), hannSpectrum(64), productSpectrum(64);
+    std::vector<float> products(64);
     {
         FftHandle rect(*GetParam(), 64, 1, kWindowRectangular);
         rect.fft->forward(a.data(), x.data());
@@ -297,10 +302,21 @@ TEST_P(FftForward, WindowIsAppliedThroughTheTableUnlessRectangular)
     const int afterRectangular = mulCalls;
     {
         FftHandle hann(*GetParam(), 64, 1, kWindowHann);
-        hann.fft->forward(a.data(), x.data());
+        FftHandle rect(*GetParam(), 64, 1, kWindowRectangular);
+        hann.fft->forward(hannSpectrum.data(), x.data());
+        for (size_t i = 0; i < x.size(); ++i)
+            products[i] = x[i] * hann.fft->window[i];
+        rect.fft->forward(productSpectrum.data(), products.data());
+    }
+    const int afterUnpadded = mulCalls;
+    {
+        FftHandle padded(*GetParam(), 64, 2, kWindowHann);
+        padded.fft->forward(a.data(), x.data());
     }
     vectorOps.mul = saved;
     EXPECT_EQ(afterRectangular, 0);
+    EXPECT_EQ(afterUnpadded, 0);
+    EXPECT_EQ(std::memcmp(hannSpectrum.data(), productSpectrum.data(), 64 * sizeof(float)), 0);
     EXPECT_EQ(mulCalls, 1);
 }
 

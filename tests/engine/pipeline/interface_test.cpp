@@ -265,28 +265,33 @@ TEST(Interface, ProcessAllocatesNothing)
     EXPECT_EQ(hooks.allocations(), engineBefore);
 }
 
-TEST(Interface, FailedAllocationInCreateLeavesNothing)
+// Each allocation a create makes through the engine's hooks, failed in turn:
+// kMemError, the out-pointer as it was, no allocation after the failed one
+// and every block the hooks gave out given back.
+class FailedAllocationInCreate : public ::testing::TestWithParam<float> {};
+
+TEST_P(FailedAllocationInCreate, LeavesNothingWhicheverFails)
 {
+    const float rate = GetParam();
     int total = 0;
     {
         testing::AllocationRecorder hooks;
-        Instance i(44100.0f, 2);
+        Instance i(rate, 2);
         ASSERT_EQ(i.status, vELORnIf::kNoError);
         total = hooks.allocations();
     }
     ASSERT_GT(total, 10);
-    // The first few, a spread through the set-up and the very last.
-    std::vector<int> failAt = {1, 2, 3, 4, 5, total};
-    for (int k = 7; k < total; k += 53)
-        failAt.push_back(k);
-    for (int k : failAt) {
+    for (int k = 1; k <= total; ++k) {
         testing::AllocationRecorder hooks(k);
         vELORnIf* engine = kUntouched;
-        EXPECT_EQ(vELORnIf::create(&engine, 44100.0f, 2), vELORnIf::kMemError) << k;
+        ASSERT_EQ(vELORnIf::create(&engine, rate, 2), vELORnIf::kMemError) << k;
         EXPECT_EQ(engine, kUntouched) << k;
-        EXPECT_EQ(hooks.liveBlocks(), 0u) << k;
+        EXPECT_EQ(hooks.allocations(), k) << k;
+        ASSERT_EQ(hooks.liveBlocks(), 0u) << k;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, FailedAllocationInCreate, ::testing::Values(11025.0f, 44100.0f, 96000.0f));
 
 } // namespace
 } // namespace varnel

@@ -26,12 +26,16 @@ struct FloatProbe : CResampleFloat {
     using CResampleBase::tableLength;
     using CResampleFloat::diffTable;
     using CResampleFloat::filterTable;
+    using CResampleBase::kaiserWindow;
+    using CResampleBase::sinc;
 };
 
 struct IntProbe : CResampleInt {
     using CResampleInt::CResampleInt;
     using CResampleInt::diffTable;
     using CResampleInt::filterTable;
+    using CResampleBase::kaiserWindow;
+    using CResampleBase::sinc;
 };
 
 std::string rateName(float rate)
@@ -210,6 +214,30 @@ TEST(CResampleFilter, Q15TableIsTheRoundedDesign)
     EXPECT_EQ(probe->diffTable[1535], 0);
     delete probe;
 }
+
+// The tables hold the design's formula at every entry, bit for bit, however
+// the window's Bessel sums are evaluated (each of its terms stops on its own).
+class FilterTables : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(FilterTables, EveryEntryIsTheFormula)
+{
+    const int32_t quality = GetParam();
+    FloatProbe* f = new FloatProbe(quality, 64, 1);
+    IntProbe* q = new IntProbe(quality, 64, 1);
+    ASSERT_EQ(f->init(), kStatusOk);
+    ASSERT_EQ(q->init(), kStatusOk);
+    const int32_t length = f->tableLength;
+    for (int32_t i = 1; i < length; ++i) {
+        const float window = f->kaiserWindow(i, length);
+        const float s = f->sinc(static_cast<float>(i) / 256.0f);
+        ASSERT_EQ(f->filterTable[i], window * s) << i;
+        ASSERT_EQ(q->filterTable[i], static_cast<int16_t>(std::lrint(window * (s * 32767.0f)))) << i;
+    }
+    delete f;
+    delete q;
+}
+
+INSTANTIATE_TEST_SUITE_P(Qualities, FilterTables, ::testing::Values(1, 2, 6, 33, 120));
 
 // ---- output counts -------------------------------------------------------
 
