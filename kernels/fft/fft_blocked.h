@@ -108,19 +108,12 @@ namespace Sse41 {
 SIMDKERNELS_DECLARE_FFT_BLOCKED_FAMILIES
 SIMDKERNELS_DECLARE_FFT_SPLIT_TABLES
 SIMDKERNELS_DECLARE_SSE_FFT_BLOCKED_SETUP
-// Unchecked copy of non-overlapping byte ranges (bytes >= 1): 16-byte
-// moves, the direction by the page offsets of source and destination,
-// non-temporal stores for large ranges that reach the leaf-2 cache size.
-void* copyBytes(const void* src, void* dst, int32_t bytes);
 } // namespace Sse41
 
 namespace Sse3 {
 SIMDKERNELS_DECLARE_FFT_BLOCKED_FAMILIES
 SIMDKERNELS_DECLARE_FFT_SPLIT_TABLES
 SIMDKERNELS_DECLARE_SSE_FFT_BLOCKED_SETUP
-// As Sse41::copyBytes with SSE2 moves only, forward, streaming from the
-// leaf-2 cache size shared by the cores of leaf 4.
-void* copyBytes(const void* src, void* dst, int32_t bytes);
 } // namespace Sse3
 
 } // namespace SimdKernels

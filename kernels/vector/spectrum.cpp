@@ -3,7 +3,7 @@
 // as the fourth copy of the level entry tables.
 
 #include "kernels/kernel_sets.h"
-#include "kernels/variants/csr_guard.h"
+#include "kernels/vector/csr_guard.h"
 #include "kernels/vector/magnitude_core.h"
 #include "kernels/vector/phase_core.h"
 #include "kernels/vector/simd.h"

@@ -4,7 +4,7 @@
 // the engine's radix-8 pass over rows in natural order as the final pass.
 
 #include "kernels/fft/fft_split_complex.h"
-#include "kernels/fft/split_policies4.h"
+#include "kernels/fft/passes_split_sse.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {

@@ -1,13 +1,13 @@
 #pragma once
 
-// First passes and final stores of the width-4 engine (radix4wide.h) for
+// First passes and final stores of the width-4 engine (passes_sse.h) for
 // data held as split arrays: what the split-complex FFTs of both SSE sets
 // and the Sse41 four-column kernels plug into it. Internal linkage.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "kernels/fft/radix4wide.h"
+#include "kernels/fft/passes_sse.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {

@@ -7,7 +7,7 @@
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_rules.h"
 #include "kernels/fft/fft_sse.h"
-#include "kernels/fft/fft_table_builders.h"
+#include "kernels/fft/table_builders.h"
 #include "kernels/kernel_sets.h"
 
 namespace SimdKernels {

@@ -6,6 +6,7 @@
 
 #include <xmmintrin.h>
 
+#include "kernels/fft/address_math.h"
 #include "kernels/fft/fft_blocked.h"
 #include "kernels/fft/fft_codelets.h"
 #include "kernels/fft/fft_kernels.h"
@@ -96,11 +97,6 @@ using Traits = FftSetTraits<KernelSet::KERNEL_SET>;
 
 const FftSetRules& rules() { return fftSetRules(KernelSet::KERNEL_SET); }
 
-
-template <class T>
-T* alignUp32(T* p) {
-    return reinterpret_cast<T*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t{31});
-}
 
 // The work area of one transform: the caller's buffer aligned up to 32, or
 // a block of the record's workBytes for the call.

@@ -17,15 +17,15 @@
 // rereading the same twiddle stages; only the last radix-4 passes sweep the
 // whole array.
 //
-// The butterflies are those of fft_butterflies.h, radix 8 with the rotation
+// The butterflies are those of butterflies.h, radix 8 with the rotation
 // constant 0x3F3504F4. Internal linkage; AVX only.
 
 #include <immintrin.h>
 
 #include <cstdint>
 
-#include "kernels/fft/fft_avx_plan.h"
-#include "kernels/fft/fft_butterflies.h"
+#include "kernels/fft/plan_avx.h"
+#include "kernels/fft/butterflies.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {

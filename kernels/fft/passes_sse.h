@@ -25,7 +25,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernels/fft/sse_plan.h"
+#include "kernels/fft/address_math.h"
+#include "kernels/fft/plan_sse.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {
@@ -35,8 +36,6 @@ namespace {
 // 0.70710683 (0x3F3504F4), one unit above the float nearest sqrt(1/2): the
 // radix-8 rotation constant of these kernels.
 constexpr uint32_t kRadixSqrtHalf = 0x3F3504F4u;
-
-inline bool aligned16(const void* p) { return (addr(p) & 15) == 0; }
 
 // Four complex values: real parts, imaginary parts.
 struct Cv {
@@ -388,14 +387,6 @@ inline void runRadixPlanInto(const RadixPlan& plan, size_t n, float* area, const
     } else {
         runRadixPlan<kInverse>(plan, n, area, twiddles, first, QuadStore<false>{dst});
     }
-}
-
-// log2 of a power of two (no bit-scan builtin: GCC emits it as tzcnt).
-inline int32_t log2Of(size_t n) {
-    int32_t m = 0;
-    for (; (size_t{1} << m) < n; ++m) {
-    }
-    return m;
 }
 
 } // namespace

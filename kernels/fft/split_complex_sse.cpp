@@ -4,7 +4,7 @@
 // them; 8 values in one straight-line step.
 
 #include "kernels/fft/fft_split_complex.h"
-#include "kernels/fft/split_policies4.h"
+#include "kernels/fft/passes_split_sse.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {

@@ -2,22 +2,15 @@
 // pass (natural-order input) or the in-place first pass (bit-reversed
 // input), storing interleaved or in the 8-wide split layout.
 
+#include "kernels/fft/address_math.h"
 #include "kernels/fft/fft_kernels.h"
-#include "kernels/fft/fft_passes8.h"
+#include "kernels/fft/passes_avx.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {
 
 namespace {
-
-int32_t log2Of(int64_t m) {
-    int32_t h = 0;
-    while ((int64_t{1} << h) < m) {
-        ++h;
-    }
-    return h;
-}
 
 template <bool kInverse, class Input>
 void radix(const Input& in, float* dst, int64_t m, const float* twiddles, const int32_t* bitReverse,
