@@ -144,7 +144,7 @@ struct FirstPassDone {
 // Final store into split arrays: the quad at float offset `at` of the
 // working area holds values at / 2 .. at / 2 + 3.
 template <bool kAligned>
-struct SplitStore {
+struct SplitArraysStore {
     float* re;
     float* im;
     void operator()(size_t at, Cv v) const {

@@ -1,6 +1,6 @@
 // The Avx one-pass complex FFT: the pass engine with the gathering first
 // pass (natural-order input) or the in-place first pass (bit-reversed
-// input), storing interleaved or in the 8-wide split layout.
+// input), storing interleaved or in the 8-wide planar layout.
 
 #include "kernels/fft/address_math.h"
 #include "kernels/fft/fft_kernels.h"
@@ -29,7 +29,7 @@ void prepermuted(float* data, int64_t m, const float* twiddles, float* work, int
     if (interleaveOutput == 1) {
         runOnePass<kInverse>(w, log2Of(m), twiddles, first, InterleavedStore{data});
     } else {
-        runOnePass<kInverse>(w, log2Of(m), twiddles, first, SplitStore{data});
+        runOnePass<kInverse>(w, log2Of(m), twiddles, first, PlanarStore{data});
     }
 }
 

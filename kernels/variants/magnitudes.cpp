@@ -1,6 +1,6 @@
 // Magnitudes of split float and double, interleaved double, ComplexI16 (to
 // float) and ComplexI32 (scaled to int32) data. Out of place; Sse41, Sse3
-// and the fourth copy Sse3Lea.
+// and Sse3Lea.
 
 #include "kernels/vector/csr_guard.h"
 #include "kernels/variants/driver.h"

@@ -122,7 +122,7 @@ uint32_t reversed(uint32_t v, int32_t bitsCount) {
 }
 
 // On bit-reversed input they give the gathering members' bits, interleaved,
-// or the same values in the 8-wide split layout; aligned data needs no work
+// or the same values in the 8-wide planar layout; aligned data needs no work
 // memory, unaligned data the same bits through it.
 void checkPrepermuted(int32_t h)
 {
