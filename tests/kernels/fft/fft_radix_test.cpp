@@ -83,13 +83,29 @@ protected:
     void SetUp() override { FFTTEST_REQUIRE(GetParam()); }
 };
 
+// Also at every size: an unaligned destination (through work) and the
+// transform in place give the same bits.
 TEST_P(Radix, GatheringMembersMatchTheReferenceAtEverySize) {
     const FftSet& set = GetParam();
     for (int32_t m = 6; m < set.maxNaturalOrder; ++m) {
+        const size_t n = size_t{1} << m;
         const RadixTables t(set, m);
         Case& c = caseOf(m);
-        expectClose(naturalResult(set, t, c.x, false), c.reference(false), m, "forward");
-        expectClose(naturalResult(set, t, c.x, true), c.reference(true), m, "inverse");
+        Floats work(2 * n);
+        OffsetArray dst(2 * n);
+        for (bool inverse : {false, true}) {
+            SCOPED_TRACE(std::string(inverse ? "inverse" : "forward") + " n=" + std::to_string(n));
+            const std::vector<float> y = naturalResult(set, t, c.x, inverse);
+            expectClose(y, c.reference(inverse), m, "aligned");
+            auto run = inverse ? set.radixInverse : set.radixForward;
+            run(c.x.data(), dst.place(4, c.x), static_cast<int64_t>(n), t.twiddles.data(), t.bitReverse.data(),
+                work.data());
+            ASSERT_TRUE(sameBits(dst.read().data(), y.data(), 2 * n)) << "unaligned";
+            float* both = dst.place(12, c.x);
+            run(both, both, static_cast<int64_t>(n), t.twiddles.data(), t.bitReverse.data(), work.data());
+            ASSERT_TRUE(sameBits(dst.read().data(), y.data(), 2 * n)) << "in place";
+            ASSERT_TRUE(dst.canariesIntact());
+        }
     }
 }
 
@@ -191,8 +207,9 @@ TEST_P(Radix, ResultsDoNotDependOnAlignmentOrBuffers) {
 }
 
 // Bit-reversed input with interleaved output gives the gathering member's
-// bits; any other outInterleaved the same values in the set's planar layout
-// (per unit of `lanes` values their real parts, then their imaginary parts).
+// bits, aligned or not; any other outInterleaved the same values in the
+// set's planar layout (per unit of `lanes` values their real parts, then
+// their imaginary parts).
 TEST_P(Radix, BitReversedMembersGiveTheGatheringResultInterleavedAndPlanar) {
     const FftSet& set = GetParam();
     const size_t lanes = static_cast<size_t>(set.lanes);
@@ -205,6 +222,14 @@ TEST_P(Radix, BitReversedMembersGiveTheGatheringResultInterleavedAndPlanar) {
             const std::vector<float> natural = naturalResult(set, t, c.x, inverse);
             const std::vector<float> interleaved = bitReversedResult(set, t, c.x, m, inverse, 1);
             ASSERT_EQ(firstDifference(interleaved.data(), natural.data(), 2 * n), 2 * n);
+            {
+                Floats work(2 * n);
+                OffsetArray data(2 * n);
+                (inverse ? set.inverseBitReversed : set.forwardBitReversed)(
+                    data.place(20, bitReversed(c.x, m)), static_cast<int64_t>(n), t.twiddles.data(), work.data(), 1);
+                ASSERT_EQ(firstDifference(data.read().data(), natural.data(), 2 * n), 2 * n) << "unaligned";
+                ASSERT_TRUE(data.canariesIntact());
+            }
             for (int32_t layout : {0, 2, -1}) {
                 if (m > std::max(11, set.minBitReversedHalfOrder) && layout != 0) continue;
                 const std::vector<float> planar = bitReversedResult(set, t, c.x, m, inverse, layout);
