@@ -189,6 +189,10 @@ SIMDKERNELS_DECLARE_SSE_SINCOS_HELPERS
 // lane when a divisor is zero); sets *zeroFlag on its exact path when it
 // meets a zero or NaN divisor. Checks nothing.
 __m128 divLanes(__m128 divisor, __m128 dividend, int32_t* zeroFlag);
+// Unchecked copy of non-overlapping byte ranges (bytes >= 1): 16-byte
+// moves, the direction by the page offsets of source and destination,
+// non-temporal stores for large ranges that reach the leaf-2 cache size.
+void* copyBytes(const void* src, void* dst, int32_t bytes);
 } // namespace Sse41
 
 namespace Sse3 {
@@ -197,6 +201,9 @@ SIMDKERNELS_DECLARE_MATH_FAMILIES
 SIMDKERNELS_DECLARE_SSE_SINCOS_HELPERS
 SIMDKERNELS_DECLARE_WRAP_PHASE
 __m128 divLanes(__m128 divisor, __m128 dividend, int32_t* zeroFlag);
+// As Sse41::copyBytes with SSE2 moves only, forward, streaming from the
+// leaf-2 cache size shared by the cores of leaf 4.
+void* copyBytes(const void* src, void* dst, int32_t bytes);
 } // namespace Sse3
 
 } // namespace SimdKernels

@@ -65,7 +65,7 @@
 // Per set, indexed by the half-order (0 to 31; 0 where the set has no
 // blocked path): bits of the outer transform (S) and tile bits (T) of its
 // column blocks.
-#define SIMDKERNELS_DECLARE_FFT_SPLIT_TABLES  \
+#define SIMDKERNELS_DECLARE_FFT_BLOCKED_BITS  \
     extern const int32_t kFftOuterBits[32]; \
     extern const int32_t kFftTileBits[32];
 
@@ -86,7 +86,7 @@ int32_t* fftSwapPairList(int32_t bits, int32_t* dst);
 
 namespace Avx {
 SIMDKERNELS_DECLARE_FFT_BLOCKED_FAMILIES
-SIMDKERNELS_DECLARE_FFT_SPLIT_TABLES
+SIMDKERNELS_DECLARE_FFT_BLOCKED_BITS
 // The large-order set-up of half-order h (19 to 28) behind the header:
 // the permutation table at `out` (FftSpec::bitReverse), the innermost radix
 // twiddles (FftSpec::twiddles), the outer-pass tables deepest first
@@ -106,21 +106,14 @@ void* fftBlockedSetupLevel(FftSpec* spec, int32_t h, const float* source, int32_
 
 namespace Sse41 {
 SIMDKERNELS_DECLARE_FFT_BLOCKED_FAMILIES
-SIMDKERNELS_DECLARE_FFT_SPLIT_TABLES
+SIMDKERNELS_DECLARE_FFT_BLOCKED_BITS
 SIMDKERNELS_DECLARE_SSE_FFT_BLOCKED_SETUP
-// Unchecked copy of non-overlapping byte ranges (bytes >= 1): 16-byte
-// moves, the direction by the page offsets of source and destination,
-// non-temporal stores for large ranges that reach the leaf-2 cache size.
-void* copyBytes(const void* src, void* dst, int32_t bytes);
 } // namespace Sse41
 
 namespace Sse3 {
 SIMDKERNELS_DECLARE_FFT_BLOCKED_FAMILIES
-SIMDKERNELS_DECLARE_FFT_SPLIT_TABLES
+SIMDKERNELS_DECLARE_FFT_BLOCKED_BITS
 SIMDKERNELS_DECLARE_SSE_FFT_BLOCKED_SETUP
-// As Sse41::copyBytes with SSE2 moves only, forward, streaming from the
-// leaf-2 cache size shared by the cores of leaf 4.
-void* copyBytes(const void* src, void* dst, int32_t bytes);
 } // namespace Sse3
 
 } // namespace SimdKernels

@@ -4,6 +4,20 @@
 // routines behind them. Only the entry points check anything; every other
 // routine trusts its caller (valid pointers, sizes of its range, tables of
 // this set and order).
+//
+// Most routines have one name in every set. These roles have one name in
+// Avx (declared here and in fft_blocked.h) and another in the SSE sets
+// (fft_sse.h, fft_blocked.h); roles.h gives the set-generic sources each
+// set's routine under the role's name.
+//
+//   role                              Avx                          Sse41, Sse3
+//   one-pass twiddle table            fftRadixTwiddles             fftBuildRadixTwiddles
+//   real-split tables                 fftSplitTableForward         fftBuildSplitForward
+//                                     fftSplitTableInverse         fftBuildSplitInverse
+//   one-pass kernel on bit-reversed   fftRadixForwardPrepermuted   fftRadixForwardBitReversed
+//     input                           fftRadixInversePrepermuted   fftRadixInverseBitReversed
+//   large-order (blocked) set-up      fftBlockedSetup              fftBuildBlocked
+//                                     fftBlockedSetupLevel         fftBuildBlockedLevel
 
 #include <cstdint>
 
@@ -16,12 +30,11 @@
 //   buffer of a transform of 2^order samples, each with the 32 bytes of
 //   slack that aligning its block needs (0: no block needed). Checks, in
 //   this order: order outside 0..30 (-15), a null output (-8), a flag other
-//   than 1, 2, 4, 8 (-16), order 30 or an order the set does not run yet
-//   (-15). The hint is ignored.
+//   than 1, 2, 4, 8 (-16), order 30 (-15). The hint is ignored.
 // fftInit: builds the record at specMemory aligned up to 32. Checks: out
-//   null (-8), order outside 0..29 or not run yet (-15), specMemory null
-//   (-8); then clears the header, stores order and hint and the scaling of
-//   the flag (-16 for another flag); orders above 10 need the init buffer
+//   null (-8), order outside 0..29 (-15), specMemory null (-8); then
+//   clears the header, stores order and hint and the scaling of the flag
+//   (-16 for another flag); orders above 10 need the init buffer
 //   (-8 without one). The id is written last, so a refused record keeps id
 //   0; *out is written only on success. The init buffer is needed only
 //   while fftInit runs.
@@ -111,7 +124,7 @@ void fftRadixForwardWindowed(const float* src, const float* window, float* dst, 
                              const float* twiddles, const int32_t* bitReverse, float* work);
 // The same on data already in bit-reversed order (position p holds
 // x[bitrev_h(p)]), M >= 4096, in place. interleaveOutput 1: the result
-// interleaved; any other value: in the 8-wide split layout (64-byte unit u
+// interleaved; any other value: in the 8-wide planar layout (64-byte unit u
 // holds the real parts of X[8u .. 8u+7], then their imaginary parts). The
 // working area is data when it is 32-byte aligned, else work.
 void fftRadixForwardPrepermuted(float* data, int64_t M, const float* twiddles, float* work,

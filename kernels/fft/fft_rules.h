@@ -51,7 +51,7 @@ void fftBlockedSizesLevel(const FftSetRules& rules, int32_t n, int32_t depth, in
                           int32_t* initBytes, int32_t* workBytes);
 
 // Byte counts fftGetSizes reports for an order from 0 to 29, by the size
-// rules of the set (not whether the set runs that order yet).
+// rules of the set.
 struct FftSetupSizes {
     int32_t specBytes;
     int32_t initBytes;

@@ -44,9 +44,9 @@
 //   (float i of 2n, one IEEE product each), without writing them anywhere.
 // fftRadixForwardBitReversed / fftRadixInverseBitReversed: the same on data
 //   held in bit-reversed order, in place; the result is interleaved when
-//   outInterleaved is 1, else in quads of four values (four real parts,
-//   then four imaginary parts). work is used only when data is not 16-byte
-//   aligned.
+//   outInterleaved is 1, else in the planar layout of quads (four real
+//   parts, then four imaginary parts). work is used only when data is not
+//   16-byte aligned.
 // fftRealSplitForward: in place, bins 1 .. count - 1 of the complex
 //   transform of count = N/2 points become those of the packed real
 //   spectrum (bin 0 is the caller's). fftRealSplitInverse: bins 1 .. count -

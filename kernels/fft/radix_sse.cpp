@@ -3,7 +3,7 @@
 // bit-reversal table or from bit-reversed input.
 
 #include "kernels/fft/fft_sse.h"
-#include "kernels/fft/radix4wide.h"
+#include "kernels/fft/passes_sse.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {

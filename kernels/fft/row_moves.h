@@ -11,13 +11,12 @@
 
 #include <cstdint>
 
+#include "kernels/fft/address_math.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {
 namespace {
-
-inline bool aligned16(const void* p) { return (addr(p) & 15) == 0; }
 
 // 16 bytes to d, whole when d is 16-byte aligned, else as two 8-byte
 // halves.

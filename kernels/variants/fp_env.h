@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
+#include "kernels/vector/mxcsr.h"
+
 namespace SimdKernels {
 
 // MXCSR: all exceptions masked, round to nearest, no flag.
 constexpr uint32_t kMxcsrDefault = 0x1F80;
-// MXCSR rounding field: 0 nearest, 0x2000 down, 0x4000 up, 0x6000 toward zero.
-constexpr uint32_t kMxcsrRounding = 0x6000;
 
 // PortableFpControl: exception masks (PortableFpStatus holds the flags of
 // the same exceptions at the same positions), rounding and precision fields

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernels/vector/mxcsr.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {
@@ -56,7 +57,6 @@ inline void storeInt32Pair(int32_t* dst, __m128i v) {
 
 // ---- round to nearest for a call ------------------------------------------------
 
-constexpr uint32_t kMxcsrRounding = 0x6000u;
 constexpr uint32_t kMxcsrWhole = 0xFFFFFFFFu;
 
 // When the caller's rounding control is not round to nearest, clears it for

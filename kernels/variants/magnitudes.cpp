@@ -1,8 +1,8 @@
 // Magnitudes of split float and double, interleaved double, ComplexI16 (to
 // float) and ComplexI32 (scaled to int32) data. Out of place; Sse41, Sse3
-// and the fourth copy Sse3Lea.
+// and Sse3Lea.
 
-#include "kernels/variants/csr_guard.h"
+#include "kernels/vector/csr_guard.h"
 #include "kernels/variants/driver.h"
 #include "kernels/variants/magnitude_lanes.h"
 #include "kernels/variants/select.h"

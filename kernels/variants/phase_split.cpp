@@ -1,7 +1,7 @@
 // The phase of split complex data: the interleaved kernel's method on
-// separate arrays. Every set and the fourth copy Sse3Lea.
+// separate arrays. Every set and Sse3Lea.
 
-#include "kernels/variants/csr_guard.h"
+#include "kernels/vector/csr_guard.h"
 #include "kernels/variants/driver.h"
 #include "kernels/variants/variants.h"
 #include "kernels/vector/phase_core.h"

@@ -2,8 +2,7 @@
 // reciprocal-square-root estimate (refined once where the root can exceed
 // about 1365, so that it stays within one of the rounded value), then one
 // exact integer test. Every result is the rounded root, ties to even,
-// whatever the estimate, so the grouping of elements changes nothing. And
-// the byte table mapping.
+// whatever the estimate, so the grouping of elements changes nothing.
 
 #include "kernels/variants/driver.h"
 #include "kernels/variants/int_output.h"
@@ -184,27 +183,6 @@ void sqrtUint16Scaled(const uint16_t* src, uint16_t* dst, int32_t n, int32_t sca
         return;
     }
     mapElements(SqrtUint16Op{row, scaleFactor}, src, dst, n);
-}
-
-void tableLookupUint8(const uint8_t* src, uint8_t* dst, int32_t count, const uint8_t* table) {
-    if (count <= 0) {
-        return;
-    }
-    const size_t n = static_cast<size_t>(count);
-    size_t i = 0;
-    for (; i < n && (addr(dst + i) & 3) != 0; ++i) {
-        dst[i] = table[src[i]];
-    }
-    for (; i + 4 <= n; i += 4) {
-        uint32_t four;
-        std::memcpy(&four, src + i, 4);
-        const uint32_t mapped = uint32_t{table[four & 0xFF]} | uint32_t{table[four >> 8 & 0xFF]} << 8 |
-                                uint32_t{table[four >> 16 & 0xFF]} << 16 | uint32_t{table[four >> 24]} << 24;
-        std::memcpy(dst + i, &mapped, 4);
-    }
-    for (; i < n; ++i) {
-        dst[i] = table[src[i]];
-    }
 }
 
 } // namespace KERNEL_SET

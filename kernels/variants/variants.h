@@ -680,10 +680,11 @@ inline constexpr auto& lnInt16ScaledInPlace = lnI16ScaledInPlace;
 inline constexpr auto& LnDoubleTable = LnReciprocalTable;
 } // namespace Sse3
 
-// The fourth copy: the Sse3 magnitude and phase sources built again (SSE3
-// flags, own functions; magnitude and phase for slots 2 and 3 of the entry
-// tables), with its own subtract entries over Sse3::sub3Unchecked. Same
-// results, statuses and flags as the Sse3 members.
+// Sse3Lea: the Sse3 magnitude and phase sources built a second time, with
+// SSE3 flags, as functions of their own, and its own subtract entries over
+// Sse3::sub3Unchecked; only slots 2 and 3 of the level entry tables name
+// them (magnitudeAlt, phaseAlt and subComplexF32Alt below are its entries'
+// further names). Same results, statuses and flags as the Sse3 members.
 namespace Sse3Lea {
 KernelStatus magnitude(const float* srcComplex, float* dst, int32_t n);
 KernelStatus phase(const float* srcComplex, float* dst, int32_t n);

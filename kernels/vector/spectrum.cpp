@@ -1,9 +1,8 @@
 // Modulus and argument of interleaved complex pairs. 128-bit code in every
-// set (VEX-encoded in Avx). The variant kernels build this file once more,
-// as the fourth copy of the level entry tables.
+// set (VEX-encoded in Avx), and in Sse3Lea (see variants.h).
 
 #include "kernels/kernel_sets.h"
-#include "kernels/variants/csr_guard.h"
+#include "kernels/vector/csr_guard.h"
 #include "kernels/vector/magnitude_core.h"
 #include "kernels/vector/phase_core.h"
 #include "kernels/vector/simd.h"

@@ -90,6 +90,13 @@ inline double fromBits64(uint64_t b) {
     return d;
 }
 
+// log2 of a power of two.
+inline int32_t log2Of(int64_t n) {
+    int32_t m = 0;
+    while ((int64_t{1} << m) < n) ++m;
+    return m;
+}
+
 // i with its lowest b bits in reverse order.
 inline size_t reverseBits(size_t i, int32_t b) {
     size_t r = 0;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/kernels/fft/fft_sse_test_support.h"
+#include "tests/kernels/fft/fft_set_support.h"
 
 namespace ffttest {
 namespace {
@@ -29,11 +29,7 @@ const std::vector<BitReversal>& bitReversals() {
     return sets;
 }
 
-int32_t log2Of(size_t n) {
-    int32_t m = 0;
-    while ((size_t{1} << m) < n) ++m;
-    return m;
-}
+using kerneltest::log2Of;
 
 // dst[bitrev_m(p)] = x[p], complex values moved whole.
 std::vector<float> reversed(const std::vector<float>& x) {

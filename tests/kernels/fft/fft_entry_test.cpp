@@ -49,7 +49,7 @@ TEST_P(FftEntryPoints, ReportTheTableForEveryOrderTheyRunAndEveryFlag)
     const FftEntry& set = GetParam();
     const int row = static_cast<int>(set.set);
     for (int32_t flag : {1, 2, 4, 8}) {
-        for (int32_t order = 0; order <= set.lastOrder; ++order) {
+        for (int32_t order = 0; order <= kLastFftOrder; ++order) {
             int32_t s = -1, i = -1, w = -1;
             ASSERT_EQ(set.getSizes(order, flag, 12345, &s, &i, &w), 0) << order;
             EXPECT_EQ(s, kFftSizesTable[row][order][0]) << order;
@@ -71,13 +71,11 @@ struct SizesCase {
 TEST_P(FftEntryPoints, GetSizesChecksInItsOrderAndWritesNothingOnError)
 {
     const FftEntry& set = GetParam();
-    const int32_t notRunYet = set.lastOrder + 1;
     const SizesCase cases[] = {SizesCase{"order31", 31, 8, false, -15}, SizesCase{"orderMinus1", -1, 8, false, -15},
                       SizesCase{"order31NullOutput", 31, 8, true, -15},
                       SizesCase{"order30NullOutput", 30, 8, true, -8}, SizesCase{"order30Flag3", 30, 3, false, -16},
                       SizesCase{"order30Flag8", 30, 8, false, -15}, SizesCase{"order12Flag0", 12, 0, false, -16},
                       SizesCase{"order12NullOutputFlag0", 12, 0, true, -8},
-                      SizesCase{"firstOrderNotRunYet", notRunYet, 8, false, -15},
                       SizesCase{"order25Flag5", 25, 5, false, -16},
                       SizesCase{"order25NullOutput", 25, 8, true, -8}};
     for (const SizesCase& c : cases) {
@@ -113,7 +111,7 @@ TEST_P(FftEntryPoints, InitStatusesInTheirCheckOrder)
     EXPECT_EQ(set.init(nullptr, 40, 3, 1, nullptr, nullptr), -8);
     EXPECT_EQ(set.init(&out, 30, 3, 1, nullptr, nullptr), -15);
     EXPECT_EQ(set.init(&out, -1, 8, 1, specArea, initArea), -15);
-    EXPECT_EQ(set.init(&out, set.lastOrder + 1, 8, 1, specArea, initArea), -15); // not run yet
+    EXPECT_EQ(set.init(&out, kLastFftOrder + 1, 8, 1, specArea, initArea), -15);
     EXPECT_EQ(set.init(&out, 12, 3, 1, nullptr, initArea), -8);
     EXPECT_EQ(out, untouched);
 }

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/kernels/fft/fft_sse_test_support.h"
+#include "tests/kernels/fft/fft_set_support.h"
 
 namespace ffttest {
 namespace {
@@ -64,7 +64,7 @@ void expectNear(const float* y, const std::vector<double>& ref, size_t from, siz
 
 std::vector<float> rounded(const std::vector<double>& v) { return std::vector<float>(v.begin(), v.end()); }
 
-class Split : public ::testing::TestWithParam<SseFft> {
+class Split : public ::testing::TestWithParam<FftSet> {
 protected:
     void SetUp() override { FFTTEST_REQUIRE(GetParam()); }
     // Orders checked against the library transform (the one-level form; the
@@ -79,7 +79,7 @@ protected:
 // Forward: the complex DFT of the sample pairs with bin 0 turned into DC
 // and Nyquist, split, is the packed real spectrum.
 TEST_P(Split, ForwardSplitOfTheComplexDftIsTheRealSpectrum) {
-    const SseFft& set = GetParam();
+    const FftSet& set = GetParam();
     for (int32_t order : orders()) {
         const size_t n = size_t{1} << order;
         const SplitTables t(set, order);
@@ -100,7 +100,7 @@ TEST_P(Split, ForwardSplitOfTheComplexDftIsTheRealSpectrum) {
 // Inverse: the split of a packed spectrum (DC and Nyquist combined first),
 // transformed back by the inverse complex DFT, is N times the samples.
 TEST_P(Split, InverseSplitThenInverseComplexDftIsNTimesTheSignal) {
-    const SseFft& set = GetParam();
+    const FftSet& set = GetParam();
     for (int32_t order : orders()) {
         const size_t n = size_t{1} << order;
         const SplitTables t(set, order);
@@ -127,7 +127,7 @@ TEST_P(Split, InverseSplitThenInverseComplexDftIsNTimesTheSignal) {
 // forward and Z'[k] = (X[k] + conj X[m]) + i conj W (X[k] - conj X[m])
 // inverse, W = e^{-2 pi i k / N}, m = N/2 - k.
 TEST_P(Split, TwoLevelFormFollowsTheFormula) {
-    const SseFft& set = GetParam();
+    const FftSet& set = GetParam();
     for (int32_t order : {set.twoLevelOrder}) {
         const size_t n = size_t{1} << order, count = n / 2;
         const SplitTables t(set, order);
@@ -159,7 +159,7 @@ TEST_P(Split, TwoLevelFormFollowsTheFormula) {
 // Data, src and dst 0, 4, 8 or 12 bytes off 16, in place or apart: the same
 // bits; bins 0 (the caller's) untouched.
 TEST_P(Split, ResultsDoNotDependOnAlignmentOrPlace) {
-    const SseFft& set = GetParam();
+    const FftSet& set = GetParam();
     for (int32_t order : {5, 6, 7, 12, set.twoLevelOrder}) {
         const std::vector<size_t> offsets =
             order < set.twoLevelOrder ? std::vector<size_t>{4, 8, 12} : std::vector<size_t>{12};
@@ -196,7 +196,7 @@ TEST_P(Split, ResultsDoNotDependOnAlignmentOrPlace) {
 // The radix kernel, the DC and Nyquist butterfly and the split make the
 // real FFT; back the other way it returns N x.
 TEST_P(Split, WithTheRadixKernelsTheyMakeTheRealTransform) {
-    const SseFft& set = GetParam();
+    const FftSet& set = GetParam();
     for (int32_t order : {7, 12, set.maxNaturalOrder}) {
         const size_t n = size_t{1} << order;
         const RadixTables r(set, order - 1);
@@ -224,7 +224,7 @@ TEST_P(Split, WithTheRadixKernelsTheyMakeTheRealTransform) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, Split, ::testing::ValuesIn(sseSets()),
-                         [](const ::testing::TestParamInfo<SseFft>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<FftSet>& i) { return std::string(i.param.name); });
 
 // Pair order with the SSE3 complex products and quad order with SSE2 give
 // the same bits wherever both sets use the one-level table.

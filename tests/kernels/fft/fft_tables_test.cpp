@@ -1,6 +1,8 @@
 // The FFT tables against values computed here in long double: the sine
-// sources, the bit-reversal table, the Avx radix twiddles stage by stage in
-// the kernel's plan, and the real-split tables.
+// sources and the bit-reversal table; then, for every set, the zero fill's
+// statuses, the radix twiddles stage by stage as the set's plan reads them
+// and the real-split weights in the set's bin order, with the builders'
+// return values and nothing written past them.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kernels/fft/fft_set_support.h"
 #include "tests/kernels/fft/fft_test_support.h"
 
 namespace {
@@ -99,7 +102,7 @@ TEST(RunTimeSineTable, MatchesTheLongDoubleValuesAndReturnsTheAlignedEnd)
     }
 }
 
-uint32_t reverseBits(uint32_t v, int bitsCount) {
+uint32_t reversedIndex(uint32_t v, int bitsCount) {
     uint32_t r = 0;
     for (int b = 0; b < bitsCount; ++b) {
         r |= ((v >> b) & 1u) << (bitsCount - 1 - b);
@@ -115,7 +118,7 @@ TEST(BitReverseTable, TwiceTheReversedIndexThenAZero)
         const int64_t count = int64_t{1} << (h - 2);
         int32_t* end = SimdKernels::fftBitReverseTable(h, table.data());
         for (int64_t i = 0; i < count; ++i) {
-            ASSERT_EQ(table[static_cast<size_t>(i)], int32_t(2 * reverseBits(uint32_t(i), h - 2))) << "h " << h << " i " << i;
+            ASSERT_EQ(table[static_cast<size_t>(i)], int32_t(2 * reversedIndex(uint32_t(i), h - 2))) << "h " << h << " i " << i;
         }
         EXPECT_EQ(table[static_cast<size_t>(count)], 0);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(end),
@@ -131,7 +134,7 @@ TEST(BitReverseTable, TwiceTheReversedIndexThenAZero)
     EXPECT_EQ(table[0], -1);
 }
 
-// ---- radix twiddles ---------------------------------------------------------
+// ---- the tables of each set ---------------------------------------------------
 
 // The pass plans of the one-pass kernel by half-order h: the radix of each
 // pass after the first (whose radix is 4 and which has no twiddles).
@@ -159,70 +162,6 @@ std::vector<int> planOf(int32_t h) {
     }
 }
 
-struct TwiddleSource {
-    const float* s;
-    int32_t q;
-    std::vector<float> storage;
-};
-
-TwiddleSource sourceFor(int32_t order) {
-    TwiddleSource src{SimdKernels::QuarterSineTable, 10, {}};
-    if (order > 10) {
-        src.storage.resize(static_cast<size_t>((int64_t{1} << order) / 4 + 64));
-        float* aligned = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(src.storage.data()) + 31) & ~uintptr_t{31});
-        SimdKernels::fftSineTable(order, aligned);
-        src.s = aligned;
-        src.q = order;
-    }
-    return src;
-}
-
-// Every value in the plan's stage layout: for each group of min(8, L)
-// columns k and each j, the cosines then the negated sines of 2 pi j k /
-// (r L); the nearest floats (orders above 10: away from float midpoints).
-void checkRadixTwiddles(int32_t h)
-{
-    const int32_t order = h + 1;
-    const int64_t m = int64_t{1} << h;
-    const TwiddleSource src = sourceFor(order);
-    std::vector<float> table(static_cast<size_t>(2 * m + 64), -9.0f);
-    float* out = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(table.data()) + 31) & ~uintptr_t{31});
-    void* end = SimdKernels::Avx::fftRadixTwiddles(h, src.s, src.q, out);
-    EXPECT_EQ(end, static_cast<void*>(out + 2 * m));
-    const long double closeness = order > 10 ? kRunTimeCloseness : 0.0L;
-    const float* w = out;
-    int64_t length = 4;
-    int beside = 0;
-    for (int radix : planOf(h)) {
-        const int64_t width = std::min<int64_t>(8, length);
-        for (int64_t g = 0; g < length; g += width) {
-            for (int64_t j = 1; j < radix; ++j) {
-                for (int64_t k = g; k < g + width; ++k) {
-                    const Exact e = exactSinCos(j * k, radix * length, closeness);
-                    if (e.beside) {
-                        ++beside;
-                        continue;
-                    }
-                    ASSERT_EQ(w[k - g], e.cosine) << "L " << length << " j " << j << " k " << k;
-                    ASSERT_EQ(w[width + k - g], -e.sine) << "L " << length << " j " << j << " k " << k;
-                }
-                w += 2 * width;
-            }
-        }
-        length *= radix;
-    }
-    EXPECT_EQ(length, m);
-    EXPECT_EQ(w - out, 2 * (m - 4)); // 8 (M - 4) bytes
-    EXPECT_LT(beside, 4);
-}
-
-TEST(RadixTwiddles, StagesOfThePlanHoldTheNearestValues)
-{
-    for (int32_t h = 6; h <= 18; ++h) {
-        SCOPED_TRACE("h " + std::to_string(h));
-        checkRadixTwiddles(h);
-    }
-}
 
 TEST(RadixTwiddles, OrderTwelveStages)
 {
@@ -241,81 +180,264 @@ TEST(RadixTwiddles, OrderTwelveStages)
     EXPECT_EQ(bytes, 8 * (m - 4));
 }
 
-// ---- real-split tables -------------------------------------------------------
+const long double kPi = 3.141592653589793238462643383279502884L;
 
-// Single level: bins 2, 1, 4, 3, ..., N/4; inverse (cos, -sin) as the nearest
-// floats, forward (0.5 cos, 0.5 - 0.5 sin) formed from those floats.
-void checkSplitTables(int32_t order)
-{
-    const int64_t n = int64_t{1} << order;
-    const TwiddleSource src = sourceFor(order);
-    std::vector<float> fwd(static_cast<size_t>(n / 2 + 64), -9.0f), inv(static_cast<size_t>(n / 2 + 64), -9.0f);
-    auto aligned = [](std::vector<float>& v) {
-        return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(v.data()) + 31) & ~uintptr_t{31});
-    };
-    float* f = aligned(fwd);
-    float* g = aligned(inv);
-    EXPECT_EQ(SimdKernels::Avx::fftSplitTableForward(order, src.s, src.q, f), static_cast<void*>(f + n / 2));
-    EXPECT_EQ(SimdKernels::Avx::fftSplitTableInverse(order, src.s, src.q, g), static_cast<void*>(g + n / 2));
-    const long double closeness = order > 10 ? kRunTimeCloseness : 0.0L;
-    int beside = 0;
-    for (int64_t e = 0; e < n / 4; ++e) {
-        const int64_t k = (e % 2 == 0) ? e + 2 : e;
-        const Exact x = exactSinCos(k, n, closeness);
-        if (x.beside) {
-            ++beside;
-            continue;
+// cos and sin of 2 pi x / g in long double, exact at multiples of a quarter
+// turn.
+long double sinTurn(int64_t x, int64_t g) {
+    x %= g;
+    if ((4 * x) % g == 0) {
+        const long double quarter[4] = {0.0L, 1.0L, 0.0L, -1.0L};
+        return quarter[4 * x / g];
+    }
+    return sinl(2 * kPi * static_cast<long double>(x) / static_cast<long double>(g));
+}
+long double cosTurn(int64_t x, int64_t g) { return sinTurn(4 * x + g, 4 * g); }
+
+// The floats nearest x (two beside a midpoint the reference cannot settle).
+std::vector<float> nearestCandidates(long double x) {
+    const float r = static_cast<float>(x);
+    std::vector<float> c = {r};
+    for (float f : {std::nextafter(r, 2.0f), std::nextafter(r, -2.0f)}) {
+        if (nearestFloat(f, x)) c.push_back(f);
+    }
+    return c;
+}
+
+// Whether f is the float nearest x. Within `closeness` of a midpoint of two
+// floats (where a source computed in double precision may round either
+// way) either neighbour passes, counted in *beside.
+bool nearestOrBeside(float f, long double x, long double closeness, int* beside) {
+    const float r = static_cast<float>(x);
+    if (bits(f) == bits(r) || (f == 0 && r == 0)) {
+        return true;
+    }
+    const float other = std::nextafter(r, f);
+    const long double mid = (static_cast<long double>(r) + static_cast<long double>(other)) / 2;
+    if (bits(f) == bits(other) && fabsl(x - mid) <= closeness * fabsl(x)) {
+        ++*beside;
+        return true;
+    }
+    return false;
+}
+
+long double closenessOf(int32_t order) { return order > 10 ? kRunTimeCloseness : 0.0L; }
+
+class Tables : public ::testing::TestWithParam<FftSet> {
+protected:
+    void SetUp() override { FFTTEST_REQUIRE(GetParam()); }
+};
+
+TEST_P(Tables, ZeroFillStatusesAndExactRange) {
+    const FftSet& set = GetParam();
+    alignas(32) unsigned char buf[200];
+    EXPECT_EQ(set.zeroFill(nullptr, 0), SimdKernels::kKernelNullPointer);
+    EXPECT_EQ(set.zeroFill(nullptr, 136), SimdKernels::kKernelNullPointer);
+    EXPECT_EQ(set.zeroFill(buf, 0), SimdKernels::kKernelBadLength);
+    EXPECT_EQ(set.zeroFill(buf, -1), SimdKernels::kKernelBadLength);
+    std::memset(buf, 0x5A, sizeof buf);
+    EXPECT_EQ(set.zeroFill(buf + 32, 136), SimdKernels::kKernelOk);
+    for (size_t i = 0; i < sizeof buf; ++i) {
+        ASSERT_EQ(buf[i], i >= 32 && i < 168 ? 0 : 0x5A) << i;
+    }
+}
+
+// Stage bytes of each set's plan, from the first twiddled pass on.
+struct PlanCase {
+    const char* set;
+    int32_t order;
+    std::vector<int32_t> stageBytes;
+};
+// The Avx rows from the plan rule, every order from 7 to 19.
+std::vector<PlanCase> avxPlanCases() {
+    std::vector<PlanCase> cases;
+    for (int32_t h = 6; h <= 18; ++h) {
+        PlanCase c{"Avx", h + 1, {}};
+        int32_t length = 4;
+        for (int radix : planOf(h)) {
+            c.stageBytes.push_back(8 * length * (radix - 1));
+            length *= radix;
         }
-        ASSERT_EQ(g[2 * e], x.cosine) << "k " << k;
-        ASSERT_EQ(g[2 * e + 1], -x.sine) << "k " << k;
-        ASSERT_EQ(f[2 * e], 0.5f * x.cosine) << "k " << k;
-        ASSERT_EQ(f[2 * e + 1], static_cast<float>(0.5L - 0.5L * x.sine)) << "k " << k;
+        cases.push_back(c);
     }
-    EXPECT_LT(beside, 4);
-    // The last bin, N/4: forward (0, 0), inverse (0, -1).
-    EXPECT_EQ(f[n / 2 - 4], 0.0f);
-    EXPECT_EQ(f[n / 2 - 3], 0.0f);
-    EXPECT_EQ(g[n / 2 - 4], 0.0f);
-    EXPECT_EQ(g[n / 2 - 3], -1.0f);
+    return cases;
 }
 
-TEST(SplitTables, EntriesInPairOrder)
-{
-    for (int32_t order : {5, 6, 7, 8, 10, 11, 12, 15, 18}) {
+const std::vector<PlanCase>& planCases() {
+    static const std::vector<PlanCase> cases = [] {
+        std::vector<PlanCase> all = avxPlanCases();
+        const std::vector<PlanCase> sse = {
+            {"Sse41", 7, {96, 384}},
+            {"Sse41", 8, {96, 896}},
+            {"Sse41", 9, {224, 1792}},
+            {"Sse41", 10, {96, 384, 3584}},
+            {"Sse41", 11, {96, 896, 7168}},
+            {"Sse41", 12, {224, 1792, 14336}},
+            {"Sse41", 13, {96, 384, 3584, 28672}},
+            {"Sse41", 14, {96, 896, 7168, 57344}},
+            {"Sse41", 15, {224, 1792, 14336, 114688}},
+            {"Sse41", 16, {96, 384, 3584, 28672, 229376}},
+            {"Sse41", 17, {96, 896, 7168, 57344, 458752}},
+            {"Sse41", 18, {224, 1792, 14336, 114688, 917504}},
+            {"Sse3", 7, {96, 384}},
+            {"Sse3", 8, {224, 768}},
+            {"Sse3", 9, {96, 384, 1536}},
+            {"Sse3", 10, {96, 896, 3072}},
+            {"Sse3", 11, {224, 1792, 6144}},
+            {"Sse3", 12, {224, 1792, 14336}},
+            {"Sse3", 13, {96, 896, 7168, 24576}},
+            {"Sse3", 14, {224, 1792, 14336, 49152}},
+            {"Sse3", 15, {224, 1792, 14336, 114688}},
+            {"Sse3", 16, {96, 896, 7168, 57344, 196608}},
+            {"Sse3", 17, {96, 896, 7168, 57344, 458752}},
+        };
+        all.insert(all.end(), sse.begin(), sse.end());
+        return all;
+    }();
+    return cases;
+}
+
+// Each stage holds, per group of min(lanes, s) columns k and multiple q =
+// 1 .. r - 1, their cosines then their negated sines of 2 pi q k / (r s),
+// the nearest floats; the stages fill 8n - 32 bytes, the builder returns
+// dst + 8n and writes nothing past the stages.
+TEST_P(Tables, RadixTwiddlesFollowThePlanStageByStage) {
+    const FftSet& set = GetParam();
+    for (const PlanCase& c : planCases()) {
+        if (std::string(c.set) != set.name) continue;
+        const int32_t m = c.order - 1;
+        const int64_t n = int64_t{1} << m;
+        SCOPED_TRACE("order " + std::to_string(c.order));
+        Floats t(static_cast<size_t>(2 * n + 16));
+        std::fill(t.data(), t.data() + 2 * n + 16, -7.0f);
+        const SineSource sine(set, c.order);
+        void* end = set.buildRadixTwiddles(m, sine.v(), sine.resolution(), t.data());
+        EXPECT_EQ(static_cast<char*>(end) - reinterpret_cast<char*>(t.data()), 8 * n);
+        const float* w = t.data();
+        int64_t span = 4, total = 0;
+        int beside = 0;
+        for (int32_t bytes : c.stageBytes) {
+            ASSERT_TRUE(bytes == 24 * span || bytes == 56 * span) << bytes;
+            const int64_t radix = bytes == 24 * span ? 4 : 8;
+            const int64_t width = std::min<int64_t>(set.lanes, span);
+            for (int64_t g = 0; g < span / width; ++g) {
+                for (int64_t q = 1; q < radix; ++q, w += 2 * width) {
+                    for (int64_t l = 0; l < width; ++l) {
+                        const int64_t k = width * g + l, turns = radix * span;
+                        ASSERT_TRUE(nearestOrBeside(w[l], sinOfTurn(q * k + turns / 4, turns), closenessOf(c.order), &beside))
+                            << "span " << span << " q " << q << " k " << k;
+                        ASSERT_TRUE(nearestOrBeside(w[width + l], -sinOfTurn(q * k, turns), closenessOf(c.order), &beside))
+                            << "span " << span << " q " << q << " k " << k;
+                    }
+                }
+            }
+            total += bytes;
+            span *= radix;
+        }
+        EXPECT_EQ(span, n);
+        EXPECT_EQ(total, 8 * n - 32);
+        EXPECT_LT(beside, 4);
+        EXPECT_EQ(t.data()[2 * n - 8], -7.0f) << "written past the stages";
+    }
+}
+
+TEST_P(Tables, RadixTwiddlesOfEightPointsOrFewerAreEmpty) {
+    const FftSet& set = GetParam();
+    float t[4] = {-7.0f, -7.0f, -7.0f, -7.0f};
+    for (int32_t m : {2, 3}) {
+        EXPECT_EQ(set.buildRadixTwiddles(m, SimdKernels::QuarterSineTable, 10, t), static_cast<void*>(t));
+    }
+    EXPECT_EQ(t[0], -7.0f);
+}
+
+// Where bin k's weight sits: Avx and Sse41 pairs (2p + 2, 2p + 1) interleaved, Sse3
+// quads (4g + 2, 4g + 1, 4g + 4, 4g + 3) as four real then four imaginary
+// parts.
+std::pair<float, float> entryOf(const FftSet& set, const float* table, int64_t k) {
+    if (set.quadOrder) {
+        const int64_t g = (k - 1) / 4, lane = ((k - 1) % 4) ^ 1;
+        return {table[8 * g + lane], table[8 * g + 4 + lane]};
+    }
+    const int64_t p = (k - 1) / 2, at = k % 2 == 0 ? 4 * p : 4 * p + 2;
+    return {table[at], table[at + 1]};
+}
+
+void expectForwardWeight(std::pair<float, float> e, int64_t k, int64_t n, int32_t order, int* beside) {
+    ASSERT_TRUE(nearestOrBeside(2 * e.first, cosTurn(k, n), closenessOf(order), beside)) << "bin " << k;
+    bool match = false;
+    for (float s : nearestCandidates(sinTurn(k, n))) {
+        match = match || bits(e.second) == bits(static_cast<float>(0.5 - 0.5 * static_cast<double>(s)));
+    }
+    ASSERT_TRUE(match) << "bin " << k;
+}
+void expectWeight(std::pair<float, float> e, int64_t k, int64_t n, int32_t order, int* beside) {
+    ASSERT_TRUE(nearestOrBeside(e.first, cosTurn(k, n), closenessOf(order), beside)) << "bin " << k;
+    ASSERT_TRUE(nearestOrBeside(e.second, -sinTurn(k, n), closenessOf(order), beside)) << "bin " << k;
+}
+
+// Below the set's two-level order: N/4 weights, forward (0.5 cos, 0.5 - 0.5
+// sin) with the second member rounded from double, inverse (cos, -sin); the
+// last bin N/4 holds (0, 0) and (0, -1).
+TEST_P(Tables, SplitTablesOneLevel) {
+    const FftSet& set = GetParam();
+    for (int32_t order = 5; order < set.twoLevelOrder; ++order) {
+        const int64_t n = int64_t{1} << order;
         SCOPED_TRACE("order " + std::to_string(order));
-        checkSplitTables(order);
+        const SplitTables t(set, order);
+        int beside = 0;
+        for (int64_t k = 1; k <= n / 4; ++k) {
+            expectForwardWeight(entryOf(set, t.forward.data(), k), k, n, order, &beside);
+            expectWeight(entryOf(set, t.inverse.data(), k), k, n, order, &beside);
+        }
+        EXPECT_LT(beside, 4);
+        EXPECT_EQ(entryOf(set, t.forward.data(), n / 4), std::make_pair(0.0f, 0.0f));
+        EXPECT_EQ(entryOf(set, t.inverse.data(), n / 4), std::make_pair(0.0f, -1.0f));
     }
 }
 
-TEST(SplitTables, TwoLevelFromOrderNineteen)
-{
-    const int32_t order = 19;
-    const int64_t n = int64_t{1} << order;
-    const TwiddleSource src = sourceFor(order);
-    std::vector<float> fwd(4096 + 64), inv(4096 + 64);
-    float* f = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(fwd.data()) + 31) & ~uintptr_t{31});
-    float* g = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(inv.data()) + 31) & ~uintptr_t{31});
-    const int64_t floats = 2 * (1024 + n / 4096);
-    EXPECT_EQ(SimdKernels::Avx::fftSplitTableForward(order, src.s, src.q, f), static_cast<void*>(f + floats));
-    EXPECT_EQ(SimdKernels::Avx::fftSplitTableInverse(order, src.s, src.q, g), static_cast<void*>(g + floats));
-    EXPECT_EQ(std::memcmp(f, g, static_cast<size_t>(floats) * 4), 0);
-    for (int64_t e = 0; e < 1024; ++e) {
-        const int64_t k = (e % 2 == 0) ? e + 2 : e;
-        const Exact x = exactSinCos(k, n, kRunTimeCloseness);
-        if (x.beside)
-            continue;
-        ASSERT_EQ(g[2 * e], x.cosine) << "fine k " << k;
-        ASSERT_EQ(g[2 * e + 1], -x.sine) << "fine k " << k;
+// From the two-level order: 1024 fine weights of bins 1 .. 1024 in the set's
+// order, then N/4096 coarse ones of bins 0, 1024, ... interleaved; alike in
+// both directions; coarse entry 0 is (1, 0).
+TEST_P(Tables, SplitTablesTwoLevel) {
+    const FftSet& set = GetParam();
+    for (int32_t order : {set.twoLevelOrder, set.twoLevelOrder + 1}) {
+        const int64_t n = int64_t{1} << order;
+        SCOPED_TRACE("order " + std::to_string(order));
+        const SplitTables t(set, order);
+        ASSERT_TRUE(sameBits(t.forward.data(), t.inverse.data(), SplitTables::bytesOf(set, order) / 4));
+        int beside = 0;
+        for (int64_t j = 1; j <= 1024; ++j) {
+            expectWeight(entryOf(set, t.inverse.data(), j), j, n, order, &beside);
+        }
+        const float* coarse = t.inverse.data() + 2048;
+        for (int64_t c = 0; c < n / 4096; ++c) {
+            expectWeight({coarse[2 * c], coarse[2 * c + 1]}, 1024 * c, n, order, &beside);
+        }
+        EXPECT_LT(beside, 4);
+        EXPECT_EQ(coarse[0], 1.0f);
+        EXPECT_EQ(coarse[1], 0.0f);
     }
-    for (int64_t j = 0; j < n / 4096; ++j) {
-        const Exact x = exactSinCos(1024 * j, n, kRunTimeCloseness);
-        if (x.beside)
-            continue;
-        ASSERT_EQ(g[2048 + 2 * j], x.cosine) << "coarse j " << j;
-        ASSERT_EQ(g[2048 + 2 * j + 1], -x.sine) << "coarse j " << j;
-    }
-    EXPECT_EQ(g[2048], 1.0f);
-    EXPECT_EQ(g[2049], 0.0f);
 }
+
+// Each split builder returns the first 32-byte boundary after its table:
+// al(2N) bytes, or 8192 + 8 N/4096 from the two-level order; nothing past it
+// is written.
+TEST_P(Tables, SplitBuildersReturnTheEndOfTheirTable) {
+    const FftSet& set = GetParam();
+    for (int32_t order : {5, 6, 7, 10, 11, 12, set.twoLevelOrder - 1, set.twoLevelOrder}) {
+        const int64_t n = int64_t{1} << order;
+        const int64_t bytes = order < set.twoLevelOrder ? (2 * n + 31) / 32 * 32 : 8192 + 8 * (n / 4096);
+        const SineSource sine(set, order);
+        for (auto build : {set.buildSplitForward, set.buildSplitInverse}) {
+            Floats t(static_cast<size_t>(bytes / 4 + 8));
+            std::fill(t.data(), t.data() + bytes / 4 + 8, -7.0f);
+            void* end = build(order, sine.v(), sine.resolution(), t.data());
+            EXPECT_EQ(static_cast<char*>(end) - reinterpret_cast<char*>(t.data()), bytes) << "order " << order;
+            EXPECT_EQ(t.data()[bytes / 4], -7.0f) << "order " << order;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, Tables, ::testing::ValuesIn(fftSets()), fftSetName);
 
 } // namespace

@@ -38,12 +38,14 @@ inline bool haveSse2() { return true; }
             GTEST_SKIP() << "this processor has no AVX"; \
     } while (0)
 
-// The entry points of one kernel set, the last order it runs so far and the
-// last order of its one-pass path (the blocked path above it).
+// Every set runs the orders 0 to 29.
+constexpr int32_t kLastFftOrder = 29;
+
+// The entry points of one kernel set and the last order of its one-pass
+// path (the blocked path above it).
 struct FftEntry {
     const char* name;
     SimdKernels::KernelSet set;
-    int32_t lastOrder;
     int32_t lastOnePassOrder;
     KernelStatus (*getSizes)(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*);
     KernelStatus (*init)(FftSpec**, int32_t, int32_t, int32_t, uint8_t*, uint8_t*);
@@ -56,25 +58,24 @@ struct FftEntry {
 };
 inline void PrintTo(const FftEntry& e, std::ostream* os) { *os << e.name; }
 
-#define FFTTEST_ENTRY(NS, LAST, LAST_ONE_PASS, SUPPORTED)                                                       \
+#define FFTTEST_ENTRY(NS, LAST_ONE_PASS, SUPPORTED)                                                             \
     FftEntry {                                                                                                  \
-        #NS, SimdKernels::KernelSet::NS, LAST, LAST_ONE_PASS, SimdKernels::NS::fftGetSizes,                     \
+        #NS, SimdKernels::KernelSet::NS, LAST_ONE_PASS, SimdKernels::NS::fftGetSizes,                           \
             SimdKernels::NS::fftInit, SimdKernels::NS::fftForward, SimdKernels::NS::fftInverse,                 \
             SimdKernels::NS::fftZeroFill, SUPPORTED, SimdKernels::NS::fftForwardWindowed                        \
     }
 
-// Every set runs orders up to 29, the blocked path from 20 (Avx), 19
-// (Sse41) and 18 (Sse3).
+// The blocked path from order 20 (Avx), 19 (Sse41) and 18 (Sse3).
 inline const FftEntry& avxEntry() {
-    static const FftEntry e = FFTTEST_ENTRY(Avx, 29, 19, haveAvx);
+    static const FftEntry e = FFTTEST_ENTRY(Avx, 19, haveAvx);
     return e;
 }
 inline const FftEntry& sse41Entry() {
-    static const FftEntry e = FFTTEST_ENTRY(Sse41, 29, 18, haveSse41);
+    static const FftEntry e = FFTTEST_ENTRY(Sse41, 18, haveSse41);
     return e;
 }
 inline const FftEntry& sse3Entry() {
-    static const FftEntry e = FFTTEST_ENTRY(Sse3, 29, 17, haveSse2);
+    static const FftEntry e = FFTTEST_ENTRY(Sse3, 17, haveSse2);
     return e;
 }
 inline std::vector<FftEntry> allEntries() { return {avxEntry(), sse41Entry(), sse3Entry()}; }
@@ -456,13 +457,13 @@ struct SetOrders {
 inline void PrintTo(const SetOrders& s, std::ostream* os) { *os << s.set.name << "_" << s.group.name; }
 
 // For every set, the groups of its orders among `orders` up to `largest`
-// (and up to the last order the set runs).
+// (and up to the last order the sets run).
 inline std::vector<SetOrders> setOrders(const std::vector<int32_t>& orders, int32_t largest = 19) {
     std::vector<SetOrders> out;
     for (const FftEntry& set : allEntries()) {
         std::vector<int32_t> own;
         for (int32_t order : orders)
-            if (order <= set.lastOrder)
+            if (order <= kLastFftOrder)
                 own.push_back(order);
         for (const OrderGroup& g : groupOrders(own, largest))
             out.push_back({set, g});

@@ -319,7 +319,7 @@ TEST(FftAcrossSets, SseSetsGiveTheAvxResultsToRounding)
     FFTTEST_REQUIRE_AVX();
     FFTTEST_REQUIRE_SET(sse41Entry());
     for (const FftEntry& set : {sse41Entry(), sse3Entry()}) {
-        for (int32_t order = 0; order <= std::min(set.lastOrder, kLargestSweptOrder); ++order) {
+        for (int32_t order = 0; order <= std::min(kLastFftOrder, kLargestSweptOrder); ++order) {
             SCOPED_TRACE(std::string(set.name) + " order " + std::to_string(order));
             Record a(avxEntry(), order), b(set, order);
             const std::vector<float> x = makeSignal(Signal::Random, a.n(), 12);

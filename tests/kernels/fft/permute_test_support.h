@@ -22,11 +22,7 @@ inline bool hasAvx() { return __builtin_cpu_supports("avx"); }
 inline bool hasSse41() { return __builtin_cpu_supports("sse4.1"); }
 inline bool always() { return true; }
 
-inline int32_t log2Of(int64_t n) {
-    int32_t m = 0;
-    while ((int64_t{1} << m) < n) ++m;
-    return m;
-}
+using kerneltest::log2Of;
 
 // `bytes` bytes whose first byte lies `offset` (mod 16) bytes past a 16-byte
 // boundary and whose last byte is followed, after fewer than 16 canary

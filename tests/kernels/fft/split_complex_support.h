@@ -199,13 +199,7 @@ inline uint32_t reversed(uint64_t v, int32_t bitCount) {
     return r;
 }
 
-inline int32_t log2Of(int64_t n) {
-    int32_t h = 0;
-    while ((int64_t{1} << h) < n) {
-        ++h;
-    }
-    return h;
-}
+using kerneltest::log2Of;
 
 // How a set lays out a pass's twiddles: groups of min(width, L) positions,
 // per multiple m = 1 .. r - 1 their cosines, then their negated sines.

@@ -396,15 +396,14 @@ TEST(SplitTables, SseRecordTablesAreTheBuiltOnes) {
     struct Carrier {
         const ffttest::FftEntry& entry;
         TwiddleBuilder build;
-        int32_t lastOrder;
     };
-    const Carrier carriers[] = {{ffttest::sse41Entry(), SimdKernels::Sse41::fftBuildRadixTwiddles, 18},
-                                {ffttest::sse3Entry(), SimdKernels::Sse3::fftBuildRadixTwiddles, 17}};
+    const Carrier carriers[] = {{ffttest::sse41Entry(), SimdKernels::Sse41::fftBuildRadixTwiddles},
+                                {ffttest::sse3Entry(), SimdKernels::Sse3::fftBuildRadixTwiddles}};
     for (const Carrier& c : carriers) {
         if (!c.entry.supported()) {
             continue;
         }
-        for (int32_t order = 7; order <= c.lastOrder; ++order) {
+        for (int32_t order = 7; order <= c.entry.lastOnePassOrder; ++order) {
             SCOPED_TRACE(std::string(c.entry.name) + " order " + std::to_string(order));
             ffttest::Record r(c.entry, order);
             ASSERT_EQ(r.status(), 0);

@@ -1,6 +1,6 @@
 // The level dispatch: the three-operand add and subtract entries (rows of
 // the two-source harness, statuses, the streaming path of the SSE loop),
-// the fourth copy against its Sse3 twin, the entry tables' contents, and
+// Sse3Lea against its Sse3 twin, the entry tables' contents, and
 // the stubs at every index, refused ones included.
 
 #include <gtest/gtest.h>
@@ -248,7 +248,7 @@ TEST(ThreeOperand, StreamingSwitchOfTheSseLoop) {
     }
 }
 
-// ---- the fourth copy ---------------------------------------------------------------
+// ---- Sse3Lea ----------------------------------------------------------------------
 
 // Pairs with every special case of the magnitude and phase kernels.
 std::vector<float> complexInputs(size_t pairs, uint64_t seed) {

@@ -21,7 +21,7 @@ namespace {
 
 using SimdKernels::ComplexI32;
 
-// ---- the fourth copy against its Sse3 twin -------------------------------------------
+// ---- Sse3Lea against its Sse3 twin -------------------------------------------------
 
 // Inputs of every element type, specials among ordinary values.
 struct Inputs {

@@ -37,7 +37,7 @@ std::string Member::label() const { return set.empty() ? family : family + "_" +
 const std::vector<Member>& variantMembers() {
     static const std::vector<Member> members = {
         // Level dispatch: the stubs, the three-operand entries and the
-        // fourth copy's members that only the tables reach.
+        // Sse3Lea members that only the tables reach.
         Member{"addComplexF32ByLevel", "", erase(&SimdKernels::addComplexF32ByLevel)},
         Member{"subComplexF32ByLevel", "", erase(&SimdKernels::subComplexF32ByLevel)},
         Member{"magnitudeByLevel", "", erase(&SimdKernels::magnitudeByLevel)},
@@ -225,8 +225,9 @@ const std::vector<Member>& variantMembers() {
         VT_EVERY_SET(normDiffInfF64),
         VT_EVERY_SET(normDiffL1F64),
         VT_EVERY_SET(normDiffL2SquaredF64),
-        // The Sse3 copies of families first built for Avx and Sse41 (their
-        // sources hold the split magnitudes and phase too).
+        // The Sse3 members of the element-wise minimum, the absolute values,
+        // the block extrema and the out-of-place float logarithm, and the
+        // magnitude and split-phase members of Sse3 and Sse3Lea.
         VT_MEMBER(minElementwise, Sse3),
         VT_MEMBER(absF64, Sse3),
         VT_MEMBER(absI16, Sse3),

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <quadmath.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -306,12 +308,29 @@ const std::vector<Case>& cases() {
     return all;
 }
 
-TEST(Sse3Names, HandCheckedCases) {
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.label);
-        c.check();
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+
+// The row's label as a test name: its words joined, each after the first
+// capitalised ("lnOutOfPlace: a zero ..." gives lnOutOfPlaceAZero...).
+std::string rowName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    bool capital = false;
+    for (const char* p = info.param.label; *p != '\0'; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p)) == 0) {
+            capital = !name.empty();
+            continue;
+        }
+        name += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+        capital = false;
     }
+    return name;
 }
+
+class Sse3NameCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Sse3NameCases, HandChecked) { GetParam().check(); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, Sse3NameCases, ::testing::ValuesIn(cases()), rowName);
 
 // The search reads whole groups of 16 up to the group of the first match,
 // and nothing after it: the array ends at a guard page right after that group.

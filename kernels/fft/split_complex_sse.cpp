@@ -4,7 +4,7 @@
 // them; 8 values in one straight-line step.
 
 #include "kernels/fft/fft_split_complex.h"
-#include "kernels/fft/split_policies4.h"
+#include "kernels/fft/passes_split_sse.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {
@@ -61,9 +61,9 @@ template <bool kInverse, class First>
 void transform(const First& first, float* re, float* im, size_t n, const float* twiddles, float* work) {
     const RadixPlan plan = radixPlan(log2Of(n));
     if (aligned16(re) && aligned16(im)) {
-        runRadixPlan<kInverse>(plan, n, work, twiddles, first, SplitStore<true>{re, im});
+        runRadixPlan<kInverse>(plan, n, work, twiddles, first, SplitArraysStore<true>{re, im});
     } else {
-        runRadixPlan<kInverse>(plan, n, work, twiddles, first, SplitStore<false>{re, im});
+        runRadixPlan<kInverse>(plan, n, work, twiddles, first, SplitArraysStore<false>{re, im});
     }
 }
 

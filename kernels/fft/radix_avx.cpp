@@ -1,23 +1,16 @@
 // The Avx one-pass complex FFT: the pass engine with the gathering first
 // pass (natural-order input) or the in-place first pass (bit-reversed
-// input), storing interleaved or in the 8-wide split layout.
+// input), storing interleaved or in the 8-wide planar layout.
 
+#include "kernels/fft/address_math.h"
 #include "kernels/fft/fft_kernels.h"
-#include "kernels/fft/fft_passes8.h"
+#include "kernels/fft/passes_avx.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {
 
 namespace {
-
-int32_t log2Of(int64_t m) {
-    int32_t h = 0;
-    while ((int64_t{1} << h) < m) {
-        ++h;
-    }
-    return h;
-}
 
 template <bool kInverse, class Input>
 void radix(const Input& in, float* dst, int64_t m, const float* twiddles, const int32_t* bitReverse,
@@ -36,7 +29,7 @@ void prepermuted(float* data, int64_t m, const float* twiddles, float* work, int
     if (interleaveOutput == 1) {
         runOnePass<kInverse>(w, log2Of(m), twiddles, first, InterleavedStore{data});
     } else {
-        runOnePass<kInverse>(w, log2Of(m), twiddles, first, SplitStore{data});
+        runOnePass<kInverse>(w, log2Of(m), twiddles, first, PlanarStore{data});
     }
 }
 

@@ -4,9 +4,8 @@
 // that reach half of one core's share of the cache named by the leaf-2
 // descriptors with non-temporal stores.
 
-#include "kernels/fft/copy_sse.h"
-#include "kernels/fft/fft_blocked.h"
 #include "kernels/kernel_sets.h"
+#include "kernels/vector/copy_sse.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {

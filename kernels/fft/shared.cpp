@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "kernels/fft/address_math.h"
 #include "kernels/fft/fft_blocked.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/vector/kernel_memory.h"
@@ -12,11 +13,6 @@
 namespace SimdKernels {
 
 namespace {
-
-template <class T>
-T* alignUp32(T* p) {
-    return reinterpret_cast<T*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t{31});
-}
 
 // The reversal of the low `bits` bits of i.
 int64_t reverseBits(int64_t i, int32_t bits) {

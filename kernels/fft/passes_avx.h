@@ -10,22 +10,22 @@
 //   order through the bit-reversal table, PrepermutedFirstPass bit-reversed
 //   input in place;
 // - the final pass writes output value i through `store(i, v)` for 8
-//   consecutive values at a time: InterleavedStore, SplitStore.
-// Between the passes W holds 64-byte units of the 8-wide split layout (8
+//   consecutive values at a time: InterleavedStore, PlanarStore.
+// Between the passes W holds 64-byte units of the 8-wide planar layout (8
 // real parts, then their 8 imaginary parts). For M > 2048 the passes that
 // build transforms of up to 2048 values run block by block on 16 KB of W,
 // rereading the same twiddle stages; only the last radix-4 passes sweep the
 // whole array.
 //
-// The butterflies are those of fft_butterflies.h, radix 8 with the rotation
+// The butterflies are those of butterflies.h, radix 8 with the rotation
 // constant 0x3F3504F4. Internal linkage; AVX only.
 
 #include <immintrin.h>
 
 #include <cstdint>
 
-#include "kernels/fft/fft_avx_plan.h"
-#include "kernels/fft/fft_butterflies.h"
+#include "kernels/fft/plan_avx.h"
+#include "kernels/fft/butterflies.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {
@@ -123,7 +123,7 @@ struct InterleavedStore {
         _mm_storeu_ps(p + 12, _mm256_extractf128_ps(hi, 1));
     }
 };
-struct SplitStore {
+struct PlanarStore {
     float* dst;
     FFT_ALWAYS_INLINE void operator()(int64_t i, Cx v) const {
         _mm256_storeu_ps(dst + 2 * i, v.re);

@@ -1,5 +1,5 @@
-// Absolute values of doubles and integers. Out of place; Sse41 (the Sse3 set
-// gets the same source under its own names).
+// Absolute values of doubles and integers, out of place; Sse41 and Sse3
+// (which gives them further names too).
 
 #include "kernels/variants/driver.h"
 #include "kernels/variants/select.h"

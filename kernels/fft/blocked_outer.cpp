@@ -12,7 +12,7 @@
 // Rotations by e^-i pi/4 multiply by 0x3F3504F3, the float nearest sqrt(1/2).
 
 #include "kernels/fft/fft_blocked.h"
-#include "kernels/fft/fft_butterflies.h"
+#include "kernels/fft/butterflies.h"
 #include "kernels/kernel_sets.h"
 #include "kernels/vector/simd.h"
 

@@ -1,36 +1,30 @@
 // The large-order set-up of every set, one source: the permutation table,
 // the innermost one-pass twiddles (by the set's own builder) and the
 // outer-pass tables in units of the set's lane count (8 in Avx, 4 in the SSE
-// sets). Avx names it fftBlockedSetup, the SSE sets fftBuildBlocked.
+// sets), under each set's name (the role table of fft_kernels.h).
 
 #include "kernels/fft/fft_blocked.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_rules.h"
 #include "kernels/fft/fft_sse.h"
-#include "kernels/fft/fft_table_builders.h"
+#include "kernels/fft/roles.h"
+#include "kernels/fft/table_builders.h"
 #include "kernels/kernel_sets.h"
+#include "kernels/vector/simd.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {
 
 namespace {
 
-#if defined(__AVX__)
-constexpr int kWidth = 8;
-constexpr auto kRadixTwiddles = fftRadixTwiddles;
-#else
-constexpr int kWidth = 4;
-constexpr auto kRadixTwiddles = fftBuildRadixTwiddles;
-#endif
-
 void* setup(FftSpec* spec, int32_t h, const float* source, int32_t sourceOrder, void* out) {
-    return buildBlocked<kWidth>(spec, h, SineSource{source, sourceOrder}, out, fftSetRules(KernelSet::KERNEL_SET),
-                                kRadixTwiddles);
+    return buildBlocked<kLanes>(spec, h, SineSource{source, sourceOrder}, out, fftSetRules(KernelSet::KERNEL_SET),
+                                FftRoles::radixTwiddles);
 }
 
 void* setupLevel(FftSpec* spec, int32_t h, const float* source, int32_t sourceOrder, int32_t depth, void* dst) {
-    return buildBlockedLevel<kWidth>(spec, h, SineSource{source, sourceOrder}, depth, dst,
-                                     fftSetRules(KernelSet::KERNEL_SET), kRadixTwiddles);
+    return buildBlockedLevel<kLanes>(spec, h, SineSource{source, sourceOrder}, depth, dst,
+                                     fftSetRules(KernelSet::KERNEL_SET), FftRoles::radixTwiddles);
 }
 
 } // namespace

@@ -7,11 +7,12 @@
 
 #include <cstdint>
 
+#include "kernels/vector/mxcsr.h"
+
 namespace SimdKernels {
 namespace KERNEL_SET {
 namespace {
 
-constexpr uint32_t kCsrRoundingBits = 0x6000;
 constexpr uint32_t kCsrInvalid = 0x01;
 constexpr uint32_t kCsrUnderflow = 0x10;
 
@@ -28,13 +29,13 @@ inline void writeCsr(uint32_t v) { __asm__ volatile("ldmxcsr %0" : : "m"(v) : "m
 class NearestRounding {
   public:
     NearestRounding() : saved_(readCsr()) {
-        if ((saved_ & kCsrRoundingBits) != 0) {
-            writeCsr(saved_ & ~kCsrRoundingBits);
+        if ((saved_ & kMxcsrRounding) != 0) {
+            writeCsr(saved_ & ~kMxcsrRounding);
         }
     }
     ~NearestRounding() {
-        if ((saved_ & kCsrRoundingBits) != 0) {
-            writeCsr((readCsr() & ~kCsrRoundingBits) | (saved_ & kCsrRoundingBits));
+        if ((saved_ & kMxcsrRounding) != 0) {
+            writeCsr((readCsr() & ~kMxcsrRounding) | (saved_ & kMxcsrRounding));
         }
     }
     NearestRounding(const NearestRounding&) = delete;

@@ -13,7 +13,7 @@
 #include <pmmintrin.h>
 
 #include "kernels/fft/fft_sse.h"
-#include "kernels/fft/split_common.h"
+#include "kernels/fft/real_split_sse.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {

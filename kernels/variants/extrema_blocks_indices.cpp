@@ -1,6 +1,6 @@
 // Extrema of int16 blocks (minimum, maximum, first position of a value)
-// and of double arrays with the index of the first occurrence. Sse41 (the
-// Sse3 set gets the same source under its own names).
+// and of double arrays with the index of the first occurrence; Sse41 and
+// Sse3 (which gives them further names too).
 
 #include "kernels/variants/reduce.h"
 #include "kernels/variants/variants.h"

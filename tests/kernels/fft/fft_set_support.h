@@ -1,11 +1,13 @@
 #pragma once
 
-// Shared pieces of the SSE FFT tests: each set's routines in one table,
-// tables built the way the set-up builds them, independent oracles (a
-// long-double direct DFT, the double-precision library transform, a plain
-// bit-reversal loop) and the accuracy bound.
+// Shared pieces of the tests of the routines below the FFT entry points:
+// each set's routines in one table (under their role names where the sets
+// name them apart), tables built the way the set-up builds them,
+// independent oracles (a long-double direct DFT, the double-precision
+// library transform, a plain bit-reversal loop) and the accuracy bound.
 
 #include <fftw3.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
@@ -18,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernels/fft/fft_rules.h"
 #include "kernels/fft/fft_sse.h"
 #include "tests/kernels/kernel_test_support.h"
 
@@ -28,12 +31,14 @@ using kerneltest::GuardedRegion;
 using kerneltest::Placement;
 using kerneltest::PlacedArray;
 
-struct SseFft {
+struct FftSet {
     const char* name;
     bool quadOrder; // split tables in quads of bins (else pairs)
     int32_t twoLevelOrder;
     int32_t maxNaturalOrder;     // largest order whose complex transform gathers
     int32_t maxBitReversedOrder; // largest order whose complex transform takes bit-reversed input
+    int32_t minBitReversedHalfOrder; // the smallest transform (2^m points) the bit-reversed members take
+    int32_t lanes;                   // values per unit of the planar layout
     SimdKernels::KernelStatus (*zeroFill)(void*, int32_t);
     void* (*buildRadixTwiddles)(int32_t, const float*, int32_t, void*);
     void* (*buildSplitForward)(int32_t, const float*, int32_t, void*);
@@ -47,14 +52,16 @@ struct SseFft {
     bool (*supported)();
 };
 
-inline void PrintTo(const SseFft& s, std::ostream* os) { *os << s.name; }
+inline void PrintTo(const FftSet& s, std::ostream* os) { *os << s.name; }
+inline std::string fftSetName(const ::testing::TestParamInfo<FftSet>& i) { return i.param.name; }
 
+inline bool hasAvx() { return __builtin_cpu_supports("avx"); }
 inline bool hasSse41() { return __builtin_cpu_supports("sse4.1"); }
 inline bool hasSse2() { return true; }
 
 #define FFTTEST_SSE_SET(NS, QUADS, MAXNATURAL, MAXBITREVERSED, SUPPORTED)                                     \
-    SseFft {                                                                                                   \
-        #NS, QUADS, SimdKernels::NS::kFftSplitTwoLevelOrder, MAXNATURAL, MAXBITREVERSED,                       \
+    FftSet {                                                                                                   \
+        #NS, QUADS, SimdKernels::NS::kFftSplitTwoLevelOrder, MAXNATURAL, MAXBITREVERSED, 6, 4,                 \
             SimdKernels::NS::fftZeroFill, SimdKernels::NS::fftBuildRadixTwiddles,                               \
             SimdKernels::NS::fftBuildSplitForward, SimdKernels::NS::fftBuildSplitInverse,                       \
             SimdKernels::NS::fftRadixForward,                            \
@@ -64,19 +71,47 @@ inline bool hasSse2() { return true; }
     }
 
 // Orders of the real transform whose complex half each member serves:
-// Sse41 gathers and takes bit-reversed input to 18; Sse3 gathers to 16 and
-// takes bit-reversed input to 17.
-inline const SseFft& sse41() {
-    static const SseFft s = FFTTEST_SSE_SET(Sse41, false, 18, 18, hasSse41);
+// Avx gathers and takes bit-reversed input (from 4096 points) to 19; Sse41
+// gathers and takes bit-reversed input to 18; Sse3 gathers to 16 and takes
+// bit-reversed input to 17.
+inline const FftSet& avx() {
+    namespace Avx = SimdKernels::Avx;
+    static const FftSet s{"Avx",
+                          false,
+                          SimdKernels::fftSetRules(SimdKernels::KernelSet::Avx).twoLevelSplitOrder,
+                          19,
+                          19,
+                          12,
+                          8,
+                          Avx::fftZeroFill,
+                          Avx::fftRadixTwiddles,
+                          Avx::fftSplitTableForward,
+                          Avx::fftSplitTableInverse,
+                          Avx::fftRadixForward,
+                          Avx::fftRadixInverse,
+                          Avx::fftRadixForwardPrepermuted,
+                          Avx::fftRadixInversePrepermuted,
+                          [](float* data, int32_t count, const void* table) {
+                              Avx::fftRealSplitForward(data, count, static_cast<const float*>(table));
+                          },
+                          [](const float* src, float* dst, int32_t count, const void* table) {
+                              Avx::fftRealSplitInverse(src, dst, count, static_cast<const float*>(table));
+                          },
+                          hasAvx};
     return s;
 }
-inline const SseFft& sse3() {
-    static const SseFft s = FFTTEST_SSE_SET(Sse3, true, 16, 17, hasSse2);
+inline const FftSet& sse41() {
+    static const FftSet s = FFTTEST_SSE_SET(Sse41, false, 18, 18, hasSse41);
     return s;
 }
-inline std::vector<SseFft> sseSets() { return {sse41(), sse3()}; }
+inline const FftSet& sse3() {
+    static const FftSet s = FFTTEST_SSE_SET(Sse3, true, 16, 17, hasSse2);
+    return s;
+}
+inline std::vector<FftSet> fftSets() { return {avx(), sse41(), sse3()}; }
+inline std::vector<FftSet> sseSets() { return {sse41(), sse3()}; }
 
-// The SSE4.1 objects may use SSE4.1 instructions anywhere.
+// The Avx objects may use AVX instructions anywhere, the Sse41 ones SSE4.1.
 #define FFTTEST_REQUIRE(set)                                                   \
     do {                                                                       \
         if (!(set).supported()) GTEST_SKIP() << (set).name << " not supported"; \
@@ -152,7 +187,7 @@ using kerneltest::reverseBits;
 // to order 10, else the run-time table of the order.
 class SineSource {
 public:
-    SineSource(const SseFft&, int32_t order) {
+    SineSource(const FftSet&, int32_t order) {
         if (order <= 10) {
             v_ = SimdKernels::QuarterSineTable;
             resolution_ = 10;
@@ -174,7 +209,7 @@ private:
 
 // The radix tables of a complex transform of 2^m points (real order m + 1).
 struct RadixTables {
-    RadixTables(const SseFft& set, int32_t m) : twiddles(size_t{2} << m), bitReverse(bitReverseTable(m)) {
+    RadixTables(const FftSet& set, int32_t m) : twiddles(size_t{2} << m), bitReverse(bitReverseTable(m)) {
         const SineSource sine(set, m + 1);
         set.buildRadixTwiddles(m, sine.v(), sine.resolution(), twiddles.data());
     }
@@ -184,12 +219,12 @@ struct RadixTables {
 
 // The split tables of a real order.
 struct SplitTables {
-    SplitTables(const SseFft& set, int32_t order) : forward(bytesOf(set, order) / 4), inverse(bytesOf(set, order) / 4) {
+    SplitTables(const FftSet& set, int32_t order) : forward(bytesOf(set, order) / 4), inverse(bytesOf(set, order) / 4) {
         const SineSource sine(set, order);
         set.buildSplitForward(order, sine.v(), sine.resolution(), forward.data());
         set.buildSplitInverse(order, sine.v(), sine.resolution(), inverse.data());
     }
-    static size_t bytesOf(const SseFft& set, int32_t order) {
+    static size_t bytesOf(const FftSet& set, int32_t order) {
         const size_t n = size_t{1} << order;
         return order < set.twoLevelOrder ? 2 * n : 8192 + 8 * (n / 4096);
     }

@@ -5,9 +5,8 @@
 // loads realigned with byte shifts; large ranges that reach half the cache
 // named by the leaf-2 descriptors with non-temporal stores.
 
-#include "kernels/fft/copy_sse.h"
-#include "kernels/fft/fft_blocked.h"
 #include "kernels/kernel_sets.h"
+#include "kernels/vector/copy_sse.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {

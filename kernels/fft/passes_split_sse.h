@@ -1,13 +1,13 @@
 #pragma once
 
-// First passes and final stores of the width-4 engine (radix4wide.h) for
+// First passes and final stores of the width-4 engine (passes_sse.h) for
 // data held as split arrays: what the split-complex FFTs of both SSE sets
 // and the Sse41 four-column kernels plug into it. Internal linkage.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "kernels/fft/radix4wide.h"
+#include "kernels/fft/passes_sse.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {
@@ -144,7 +144,7 @@ struct FirstPassDone {
 // Final store into split arrays: the quad at float offset `at` of the
 // working area holds values at / 2 .. at / 2 + 3.
 template <bool kAligned>
-struct SplitStore {
+struct SplitArraysStore {
     float* re;
     float* im;
     void operator()(size_t at, Cv v) const {

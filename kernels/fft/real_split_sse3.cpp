@@ -9,7 +9,7 @@
 // The same operations as the Sse41 split, so both sets give the same bits.
 
 #include "kernels/fft/fft_sse.h"
-#include "kernels/fft/split_common.h"
+#include "kernels/fft/real_split_sse.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {

@@ -2,8 +2,9 @@
 // pass that reads the two arrays (through the bit-reversal table, or
 // bit-reversed input block by block) and a final pass that writes them.
 
-#include "kernels/fft/fft_passes8.h"
+#include "kernels/fft/address_math.h"
 #include "kernels/fft/fft_split_complex.h"
+#include "kernels/fft/passes_avx.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {
@@ -156,14 +157,6 @@ struct SplitArraysStore {
         }
     }
 };
-
-int32_t log2Of(int64_t n) {
-    int32_t h = 0;
-    while ((int64_t{1} << h) < n) {
-        ++h;
-    }
-    return h;
-}
 
 template <bool kInverse, class First>
 void transform(const First& first, float* re, float* im, int64_t n, const float* twiddles, float* work) {

@@ -1,8 +1,8 @@
 // The Avx layouts of the radix twiddles and the real-split tables.
 
-#include "kernels/fft/fft_avx_plan.h"
+#include "kernels/fft/plan_avx.h"
 #include "kernels/fft/fft_kernels.h"
-#include "kernels/fft/fft_table_builders.h"
+#include "kernels/fft/table_builders.h"
 #include "kernels/fft/fft_rules.h"
 
 namespace SimdKernels {

@@ -3,11 +3,12 @@
 // The width-4 pass engine of the SSE complex transforms: a first radix-4
 // pass without twiddles, then the radix-4 and radix-8 passes of a plan, the
 // last of which writes the destination. Between passes the working area
-// holds quads: four consecutive complex values as four real parts, then
-// four imaginary parts (the same 32 bytes the interleaved values occupy).
+// holds the planar layout in quads: four consecutive complex values as four
+// real parts, then four imaginary parts (the same 32 bytes the interleaved
+// values occupy).
 //
 // The first pass (how the input is read) and the final store (interleaved
-// or quads) are policies and the direction a parameter, so every kernel
+// or planar) are policies and the direction a parameter, so every kernel
 // built on the engine does the same arithmetic in the same order: results
 // depend only on the plan, the tables and the input, never on alignment or
 // on which buffer serves as working area. SSE2 only.
@@ -25,7 +26,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernels/fft/sse_plan.h"
+#include "kernels/fft/address_math.h"
+#include "kernels/fft/plan_sse.h"
 #include "kernels/vector/simd.h"
 
 namespace SimdKernels {
@@ -35,8 +37,6 @@ namespace {
 // 0.70710683 (0x3F3504F4), one unit above the float nearest sqrt(1/2): the
 // radix-8 rotation constant of these kernels.
 constexpr uint32_t kRadixSqrtHalf = 0x3F3504F4u;
-
-inline bool aligned16(const void* p) { return (addr(p) & 15) == 0; }
 
 // Four complex values: real parts, imaginary parts.
 struct Cv {
@@ -124,7 +124,7 @@ inline void put4(float* p, __m128 v) {
 }
 
 template <bool kAligned>
-struct QuadStore {
+struct PlanarStore {
     float* dst;
     void operator()(size_t at, Cv v) const {
         put4<kAligned>(dst + at, v.re);
@@ -296,7 +296,7 @@ inline void radix4Pass(const float* area, size_t n, size_t span, const float* st
 template <bool kInverse>
 inline void radix4Span4Pass(float* area, size_t n, const float* stage) {
     const Cv w1 = loadQuad(stage), w2 = loadQuad(stage + 8), w3 = loadQuad(stage + 16);
-    const QuadStore<true> out{area};
+    const PlanarStore<true> out{area};
     for (size_t g = 0; g < 2 * n; g += 32) {
         Cv o[4];
         butterfly4<kInverse>(loadQuad(area + g), cmul<kInverse>(loadQuad(area + g + 8), w2),
@@ -345,7 +345,7 @@ template <bool kInverse, class FirstPass, class FinalStore>
 inline void runRadixPlan(const RadixPlan& plan, size_t n, float* area, const float* twiddles, const FirstPass& first,
                          const FinalStore& final) {
     first(n, area);
-    const QuadStore<true> inPlace{area};
+    const PlanarStore<true> inPlace{area};
     const float* stage = twiddles;
     size_t span = 4;
     for (int32_t pass = 1; pass < plan.passes; ++pass) {
@@ -384,18 +384,10 @@ inline void runRadixPlanInto(const RadixPlan& plan, size_t n, float* area, const
             runRadixPlan<kInverse>(plan, n, area, twiddles, first, InterleavedStore<false>{dst});
         }
     } else if (aligned) {
-        runRadixPlan<kInverse>(plan, n, area, twiddles, first, QuadStore<true>{dst});
+        runRadixPlan<kInverse>(plan, n, area, twiddles, first, PlanarStore<true>{dst});
     } else {
-        runRadixPlan<kInverse>(plan, n, area, twiddles, first, QuadStore<false>{dst});
+        runRadixPlan<kInverse>(plan, n, area, twiddles, first, PlanarStore<false>{dst});
     }
-}
-
-// log2 of a power of two (no bit-scan builtin: GCC emits it as tzcnt).
-inline int32_t log2Of(size_t n) {
-    int32_t m = 0;
-    for (; (size_t{1} << m) < n; ++m) {
-    }
-    return m;
 }
 
 } // namespace

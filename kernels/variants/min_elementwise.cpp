@@ -1,4 +1,4 @@
-// Element-wise minimum of two float arrays. Avx and Sse41.
+// Element-wise minimum of two float arrays, every set.
 
 #include "kernels/variants/driver.h"
 #include "kernels/variants/variants.h"

@@ -5,8 +5,8 @@
 // function.
 
 #include "kernels/fft/fft_sse.h"
-#include "kernels/fft/fft_table_builders.h"
-#include "kernels/fft/sse_plan.h"
+#include "kernels/fft/table_builders.h"
+#include "kernels/fft/plan_sse.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {
@@ -32,7 +32,7 @@ Weight splitWeight(const SineSource& sine, int32_t order, int64_t k, bool forwar
     return {c, negated(s)};
 }
 
-// The weights of one split table's bins (a named type, see split_common.h).
+// The weights of one split table's bins (a named type, see real_split_sse.h).
 struct SplitWeights {
     const SineSource& sine;
     int32_t order;

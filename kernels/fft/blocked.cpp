@@ -10,6 +10,7 @@
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_rules.h"
 #include "kernels/fft/fft_sse.h"
+#include "kernels/fft/roles.h"
 #include "kernels/kernel_sets.h"
 
 namespace SimdKernels {
@@ -19,13 +20,8 @@ namespace {
 
 // The inner one-pass transforms: the set's kernel on bit-reversed input,
 // its result in the planar layout (outInterleaved 0).
-#if defined(__AVX__)
-constexpr auto kInnerForward = fftRadixForwardPrepermuted;
-constexpr auto kInnerInverse = fftRadixInversePrepermuted;
-#else
-constexpr auto kInnerForward = fftRadixForwardBitReversed;
-constexpr auto kInnerInverse = fftRadixInverseBitReversed;
-#endif
+constexpr auto kInnerForward = FftRoles::radixForwardBitReversed;
+constexpr auto kInnerInverse = FftRoles::radixInverseBitReversed;
 
 template <bool kInverse>
 void innerTransform(float* block, int64_t values, const float* twiddles, float* work) {

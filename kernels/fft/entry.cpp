@@ -1,16 +1,18 @@
 // The four entry points of the real FFT, one source for every set: what
 // differs between the sets is the data of FftSetRules (which routine serves
-// which order) and FftSetTraits below (the set's routines behind the entry
-// points). Every set has its checked fftZeroFill and mulConst; the
-// bit-reversal table and the sine sources are shared.
+// which order) and the set's routines behind the entry points
+// (FftSetRoutines below). Every set has its checked fftZeroFill and
+// mulConst; the bit-reversal table and the sine sources are shared.
 
 #include <xmmintrin.h>
 
+#include "kernels/fft/address_math.h"
 #include "kernels/fft/fft_blocked.h"
 #include "kernels/fft/fft_codelets.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_rules.h"
 #include "kernels/fft/fft_sse.h"
+#include "kernels/fft/roles.h"
 #include "kernels/kernel_sets.h"
 
 namespace SimdKernels {
@@ -18,12 +20,22 @@ namespace KERNEL_SET {
 
 namespace {
 
-template <KernelSet>
-struct FftSetTraits;
+// The set's routines behind the entry points: the same names in every set,
+// or the role's name from FftRoles. The orders above the one-pass range run
+// the blocked path (the inverse in place), which scales by itself; the
+// rules' bit-reversed order (Sse3's 17) an explicit bit reversal first.
+struct FftSetRoutines {
+    static const auto& codelets() { return fftCodelets; }
+    static constexpr auto radixTwiddles = FftRoles::radixTwiddles;
+    static constexpr auto splitTableForward = FftRoles::splitTableForward;
+    static constexpr auto splitTableInverse = FftRoles::splitTableInverse;
+    static constexpr auto radixForward = fftRadixForward;
+    static constexpr auto radixForwardWindowed = fftRadixForwardWindowed;
+    static constexpr auto radixInverse = fftRadixInverse;
+    static constexpr auto realSplitForward = fftRealSplitForward;
+    static constexpr auto realSplitInverse = fftRealSplitInverse;
+    static constexpr auto blockedSetup = FftRoles::blockedSetup;
 
-// The orders above the one-pass range, in every set: the transform of 2^h
-// values (the inverse in place), which scales by itself.
-struct BlockedPath {
     template <bool kInverse>
     static void blockedTransform(const float* src, float* dst, const FftSpec* spec, float* work) {
         if (kInverse) {
@@ -32,45 +44,6 @@ struct BlockedPath {
             fftBlockedForward(spec, src, dst, spec->order - 1, work);
         }
     }
-};
-
-#if defined(__AVX__)
-
-template <>
-struct FftSetTraits<KernelSet::Avx> : BlockedPath {
-    static const AvxFftCodeletTable& codelets() { return fftCodelets; }
-    static constexpr auto radixTwiddles = fftRadixTwiddles;
-    static constexpr auto splitTableForward = fftSplitTableForward;
-    static constexpr auto splitTableInverse = fftSplitTableInverse;
-    static constexpr auto radixForward = fftRadixForward;
-    static constexpr auto radixForwardWindowed = fftRadixForwardWindowed;
-    static constexpr auto radixInverse = fftRadixInverse;
-    static constexpr auto realSplitForward = fftRealSplitForward;
-    static constexpr auto realSplitInverse = fftRealSplitInverse;
-    // The tables of the blocked path behind the header.
-    static constexpr auto blockedSetup = fftBlockedSetup;
-    // A set whose rules name a bitReversedOrder provides
-    // bitReversedTransform<kInverse>(src, dst, spec, work) for it.
-    static constexpr bool kBitReversedOrder = false;
-};
-
-#else
-
-// Sse41 and Sse3: the same routines under the SSE names; only Sse3's rules
-// name a bit-reversed order (17).
-template <>
-struct FftSetTraits<KernelSet::KERNEL_SET> : BlockedPath {
-    static const SseFftCodeletTable& codelets() { return fftCodelets; }
-    static constexpr auto radixTwiddles = fftBuildRadixTwiddles;
-    static constexpr auto splitTableForward = fftBuildSplitForward;
-    static constexpr auto splitTableInverse = fftBuildSplitInverse;
-    static constexpr auto radixForward = fftRadixForward;
-    static constexpr auto radixForwardWindowed = fftRadixForwardWindowed;
-    static constexpr auto radixInverse = fftRadixInverse;
-    static constexpr auto realSplitForward = fftRealSplitForward;
-    static constexpr auto realSplitInverse = fftRealSplitInverse;
-    static constexpr auto blockedSetup = fftBuildBlocked;
-    static constexpr bool kBitReversedOrder = true;
 
     // The input put into bit-reversed order in dst (the inverse is always in
     // place), then the kernel without its permutation, interleaved out.
@@ -84,23 +57,16 @@ struct FftSetTraits<KernelSet::KERNEL_SET> : BlockedPath {
         }
         const float* twiddles = static_cast<const float*>(spec->twiddles);
         if (kInverse) {
-            fftRadixInverseBitReversed(dst, half, twiddles, work, 1);
+            FftRoles::radixInverseBitReversed(dst, half, twiddles, work, 1);
         } else {
-            fftRadixForwardBitReversed(dst, half, twiddles, work, 1);
+            FftRoles::radixForwardBitReversed(dst, half, twiddles, work, 1);
         }
     }
 };
-
-#endif
-using Traits = FftSetTraits<KernelSet::KERNEL_SET>;
+using Traits = FftSetRoutines;
 
 const FftSetRules& rules() { return fftSetRules(KernelSet::KERNEL_SET); }
 
-
-template <class T>
-T* alignUp32(T* p) {
-    return reinterpret_cast<T*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t{31});
-}
 
 // The work area of one transform: the caller's buffer aligned up to 32, or
 // a block of the record's workBytes for the call.
@@ -137,7 +103,7 @@ bool gathersInput(int32_t order) {
     if (order <= rules().lastCodeletOrder || order > rules().lastOnePassOrder) {
         return false;
     }
-    return !T::kBitReversedOrder || order != rules().bitReversedOrder;
+    return order != rules().bitReversedOrder;
 }
 
 // dst[i] = src[i] * window[i]; dst may be src.
@@ -170,14 +136,9 @@ void complexTransform(const float* src, const float* window, float* dst, const F
         return;
     }
     if (order <= rules().lastOnePassOrder) {
-        bool done = false;
-        if constexpr (T::kBitReversedOrder) {
-            if (order == rules().bitReversedOrder) {
-                T::template bitReversedTransform<kInverse>(src, dst, spec, work);
-                done = true;
-            }
-        }
-        if (!done) {
+        if (order == rules().bitReversedOrder) {
+            T::template bitReversedTransform<kInverse>(src, dst, spec, work);
+        } else {
             const float* twiddles = static_cast<const float*>(spec->twiddles);
             if (kInverse) {
                 T::radixInverse(src, dst, half, twiddles, spec->bitReverse, work);

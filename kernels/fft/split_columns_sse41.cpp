@@ -4,7 +4,7 @@
 // the engine's radix-8 pass over rows in natural order as the final pass.
 
 #include "kernels/fft/fft_split_complex.h"
-#include "kernels/fft/split_policies4.h"
+#include "kernels/fft/passes_split_sse.h"
 
 namespace SimdKernels {
 namespace KERNEL_SET {
@@ -78,9 +78,9 @@ void fourColumns(const First& first, float* area, float* dst, int64_t count, con
     for (size_t c = 0; c < 4; ++c) {
         float* out = dst + 2 * m * c;
         if (aligned16(dst)) {
-            runRadixPlan<kInverse>(plan, m, area + 2 * m * c, twiddles, FirstPassDone{}, QuadStore<true>{out});
+            runRadixPlan<kInverse>(plan, m, area + 2 * m * c, twiddles, FirstPassDone{}, PlanarStore<true>{out});
         } else {
-            runRadixPlan<kInverse>(plan, m, area + 2 * m * c, twiddles, FirstPassDone{}, QuadStore<false>{out});
+            runRadixPlan<kInverse>(plan, m, area + 2 * m * c, twiddles, FirstPassDone{}, PlanarStore<false>{out});
         }
     }
 }
@@ -117,7 +117,7 @@ void interleavedCombine(const float* blocks, float* dst, int64_t m, int64_t coun
 
 template <bool kInverse>
 void splitCombine(const float* blocks, float* dstRe, float* dstIm, int64_t m, int32_t count, const float* twiddles) {
-    combine<kInverse, SplitStore>(blocks, {dstRe, dstIm}, {dstRe, dstIm}, aligned16(dstRe) && aligned16(dstIm), m,
+    combine<kInverse, SplitArraysStore>(blocks, {dstRe, dstIm}, {dstRe, dstIm}, aligned16(dstRe) && aligned16(dstIm), m,
                                   count, twiddles);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "kernels/fft/address_math.h"
 #include "kernels/fft/fft_blocked.h"
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_rules.h"
@@ -51,10 +52,6 @@ inline void readSinCos(SineSource src, int64_t t, int32_t m, float* sinOut, floa
         *sinOut = negated(s[(4 * quarter - t) * u]);
         *cosOut = s[(t - 3 * quarter) * u];
     }
-}
-
-inline void* alignUp32(void* p) {
-    return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t{31});
 }
 
 // Twiddles of a one-pass kernel for M = 2^h complex values, stage after
