@@ -148,7 +148,10 @@ int32_t IterativeHSS::init(const Params& p)
     }
     words = (groups + 31) / 32;
     for (Slot& slot : slots) {
-        slot.work.resize(std::max(minCandidateBin, 0) + blocks * kBlock + maxOffset + 1);
+        // The whole input is copied in, and the lanes read up to their last
+        // harmonic: whichever reaches further.
+        slot.work.resize(
+            std::max(p.binCount, std::max(minCandidateBin, 0) + blocks * kBlock + maxOffset + 1));
         slot.pitch.resize(p.binCount);
         slot.bounds.resize(std::max(minCandidateBin, 0) + blocks * kBlock);
         // Groups padded to a multiple of 32 with bound 0.
