@@ -21,6 +21,13 @@ constexpr int32_t kFractionBits = 15;
 constexpr int64_t kFractionMask = (int64_t{1} << kFractionBits) - 1;
 constexpr double kTimeScale = 32768.0;
 
+// The largest offset the buffers hold, in frames: the filter's width at a
+// ratio of about 1 / 1000.
+int32_t largestOffset(int32_t halfWidth)
+{
+    return halfWidth * 1000 + 1;
+}
+
 float besselI0(float x)
 {
     float sum = 1.0f;
@@ -415,12 +422,15 @@ CResampleBase::CResampleBase(int32_t quality, int32_t maxInputFrames, int32_t ch
       pending(0),
       halfWidth(quality + 1),
       shift(0),
-      // Wide enough for a filter of (quality + 1) * 1000 frames, a ratio of
-      // about 1 / 1000; the history written before index 0 caps it near 1 / 501.
-      reserve(static_cast<int32_t>(int64_t{channelCount} * ((quality + 1) * 1000 + 1))),
+      // For offsets up to W = largestOffset frames. Before the working
+      // pointer: the offset's growth and W frames of history, plus the frame
+      // before them where the history's move can start. From it on: about
+      // 2 W frames kept, a block, and the right wing's reach past the frames
+      // received, which stays below W.
+      reserve(static_cast<int32_t>(int64_t{channelCount} * 2 * largestOffset(quality + 1))),
       channels(0),
       span(static_cast<int32_t>(int64_t{channelCount} *
-                                (int64_t{maxInputFrames} + 1002 * quality + 1003))),
+                                (int64_t{maxInputFrames} + 3 * largestOffset(quality + 1)))),
       first(true),
       cutoff(static_cast<float>(0.9 + quality * 0.025 * 0.03125)),
       beta(9.0f),
@@ -493,13 +503,22 @@ bool CResampleBase::fits(int32_t channelCount, int32_t frames) const
     return frames <= maxFrames && channelCount <= maxChannels;
 }
 
-int32_t CResampleBase::widthFor(float factor) const
+double CResampleBase::widthOf(float factor) const
 {
     if (doubleSteps)
-        return static_cast<int32_t>(std::max(1.0, 1.0 / static_cast<double>(factor)) * halfWidth +
-                                    1.0);
-    return static_cast<int32_t>(std::max(1.0f, 1.0f / factor) * static_cast<float>(halfWidth) +
-                                1.0f);
+        return std::max(1.0, 1.0 / static_cast<double>(factor)) * halfWidth + 1.0;
+    return std::max(1.0f, 1.0f / factor) * static_cast<float>(halfWidth) + 1.0f;
+}
+
+int32_t CResampleBase::widthFor(float factor) const
+{
+    return static_cast<int32_t>(widthOf(factor));
+}
+
+bool CResampleBase::holds(float factor) const
+{
+    // The width truncates to at most the largest offset.
+    return factor > 0.0f && widthOf(factor) < static_cast<double>(largestOffset(halfWidth)) + 1.0;
 }
 
 int32_t CResampleBase::tableStepFor(float factor)
@@ -536,11 +555,12 @@ int32_t CResampleBase::outputCount(int32_t inputFrames, float factor)
 bool CResampleBase::beginBlock(const void* src, float inRate, float outRate,
                                int32_t channelCount, int32_t frames, Block& block)
 {
-    // A block larger than the buffers were made for would overrun them.
-    if (!fits(channelCount, frames))
+    // A block larger than the buffers were made for would overrun them, and
+    // so would the history of a wider filter.
+    const float factor = outRate / inRate;
+    if (!fits(channelCount, frames) || !holds(factor))
         return false;
 
-    const float factor = outRate / inRate;
     channels = channelCount;
 
     // A wider filter needs more history: it grows before index 0, so every
@@ -612,9 +632,9 @@ int32_t CResampleBase::finishBlock(const Block& block, int32_t count)
 int32_t CResampleBase::outputFramesFor(int32_t frames, float inRate, float outRate) const
 {
     // process refuses such a block.
-    if (frames > maxFrames)
-        return 0;
     const float factor = outRate / inRate;
+    if (frames > maxFrames || !holds(factor))
+        return 0;
     int32_t n = pending + frames;
     if (first)
         n -= std::max(offset, widthFor(factor));

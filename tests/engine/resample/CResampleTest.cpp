@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct FloatProbe : CResampleFloat {
 
 struct IntProbe : CResampleInt {
     using CResampleInt::CResampleInt;
+    using CResampleBase::offset;
     using CResampleInt::diffTable;
     using CResampleInt::filterTable;
     using CResampleBase::kaiserWindow;
@@ -175,8 +177,9 @@ TEST(CResampleState, QualitySixLayout)
     EXPECT_EQ(probe->halfWidth, 7);
     EXPECT_EQ(probe->offset, 14);
     EXPECT_FLOAT_EQ(probe->cutoff, 0.9046875f);
-    EXPECT_EQ(probe->reserve, 7001);
-    EXPECT_EQ(probe->span, 16384 + 1002 * 6 + 1003);
+    // Room for offsets up to 7 * 1000 + 1 frames, a ratio of about 1 / 1000.
+    EXPECT_EQ(probe->reserve, 2 * 7001);
+    EXPECT_EQ(probe->span, 16384 + 3 * 7001);
     EXPECT_TRUE(probe->first);
     delete probe;
 }
@@ -435,18 +438,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- blocks the converter was not made for -------------------------------
 
-struct OversizeCase {
+// A block of more frames or channels than the converter was made for, or at
+// a ratio whose filter is wider than the history it holds.
+struct RefusedCase {
     int32_t sampleType;
     int32_t frames;
     int32_t channels;
+    float inRate = 44100.0f;
+    float outRate = kOutRate;
 };
 
 // Runs x in blocks on a converter made for maxFrames frames of one channel
-// and offers it the oversized block before the first block and before block
+// and offers it the refused block before the first block and before block
 // 5: each offer must give 0 and leave dst as it was.
 template <typename Sample>
 std::vector<Sample> runWithRefusals(CResampleBase* converter, const std::vector<Sample>& x,
-                                    const std::vector<int32_t>& blocks, const OversizeCase& c)
+                                    const std::vector<int32_t>& blocks, const RefusedCase& c)
 {
     const std::vector<Sample> big(static_cast<size_t>(c.frames) * c.channels, Sample(100));
     std::vector<Sample> dst(static_cast<size_t>(c.frames) * c.channels * 4 + 64, Sample(-7));
@@ -455,7 +462,7 @@ std::vector<Sample> runWithRefusals(CResampleBase* converter, const std::vector<
     size_t at = 0;
     for (size_t b = 0; b < blocks.size(); ++b) {
         if (b == 0 || b == 5) {
-            EXPECT_EQ(resampleProcess(converter, big.data(), dst.data(), 44100.0f, kOutRate,
+            EXPECT_EQ(resampleProcess(converter, big.data(), dst.data(), c.inRate, c.outRate,
                                       c.channels, c.frames),
                       0);
             EXPECT_EQ(dst, dstBefore);
@@ -469,21 +476,22 @@ std::vector<Sample> runWithRefusals(CResampleBase* converter, const std::vector<
     return out;
 }
 
-class ResampleOversizedBlock : public ::testing::TestWithParam<OversizeCase> {};
+class ResampleRefusedBlock : public ::testing::TestWithParam<RefusedCase> {};
 
 // Refused with 0 frames; dst and the converter's state stay as they were, so
 // the stream around the offers comes out as from a converter never offered
 // them.
-TEST_P(ResampleOversizedBlock, IsRefusedAndTouchesNothing)
+TEST_P(ResampleRefusedBlock, IsRefusedAndTouchesNothing)
 {
-    const OversizeCase& c = GetParam();
+    const RefusedCase& c = GetParam();
     constexpr int32_t kMaxFrames = 300;
     const std::vector<float> x = noise(6000, 41);
     const std::vector<int32_t> blocks = randomBlocks(x.size(), 64, kMaxFrames, 4);
     Converter fresh(c.sampleType, kMaxFrames, 1);
     Converter offered(c.sampleType, kMaxFrames, 1);
-    if (c.frames > kMaxFrames) {
-        EXPECT_EQ(offered.get()->calcOutputFrames(c.frames, 44100.0f, kOutRate), 0);
+    // The forecast has no channel count: it refuses the rest.
+    if (c.channels == 1) {
+        EXPECT_EQ(offered.get()->calcOutputFrames(c.frames, c.inRate, c.outRate), 0);
     }
     if (c.sampleType == kResampleFloat) {
         EXPECT_EQ(runWithRefusals(offered.get(), x, blocks, c),
@@ -497,13 +505,112 @@ TEST_P(ResampleOversizedBlock, IsRefusedAndTouchesNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FramesOrChannels, ResampleOversizedBlock,
-                         ::testing::Values(OversizeCase{kResampleFloat, 301, 1},
-                                           OversizeCase{kResampleFloat, 16384, 1},
-                                           OversizeCase{kResampleFloat, 300, 2},
-                                           OversizeCase{kResampleFloat, 100, 8},
-                                           OversizeCase{kResampleInt16, 301, 1},
-                                           OversizeCase{kResampleInt16, 200, 2}));
+INSTANTIATE_TEST_SUITE_P(FramesOrChannels, ResampleRefusedBlock,
+                         ::testing::Values(RefusedCase{kResampleFloat, 301, 1},
+                                           RefusedCase{kResampleFloat, 16384, 1},
+                                           RefusedCase{kResampleFloat, 300, 2},
+                                           RefusedCase{kResampleFloat, 100, 8},
+                                           RefusedCase{kResampleInt16, 301, 1},
+                                           RefusedCase{kResampleInt16, 200, 2}));
+
+// Past the ratio of about 1 / 1000: at quality 6 a width of 7 / ratio + 1
+// frames truncating to 7002 or more (1 / 1000.15 and 1 / 1001), ratios too
+// small for a finite width, none at all, below 0, and NaN.
+INSTANTIATE_TEST_SUITE_P(
+    Ratios, ResampleRefusedBlock,
+    ::testing::Values(RefusedCase{kResampleFloat, 100, 1, kOutRate * 1000.15f},
+                      RefusedCase{kResampleFloat, 100, 1, kOutRate * 1001.0f},
+                      RefusedCase{kResampleFloat, 100, 1, 6e9f},
+                      RefusedCase{kResampleFloat, 100, 1, 1e38f, 1e-10f},
+                      RefusedCase{kResampleFloat, 100, 1, 44100.0f, 0.0f},
+                      RefusedCase{kResampleFloat, 100, 1, 44100.0f, -kOutRate},
+                      RefusedCase{kResampleFloat, 100, 1, std::numeric_limits<float>::quiet_NaN()},
+                      RefusedCase{kResampleInt16, 100, 1, kOutRate * 1000.15f},
+                      RefusedCase{kResampleInt16, 0, 1, kOutRate * 1001.0f}));
+
+// Down to the ratio of about 1 / 1000 the buffers hold the filter's history
+// (offsets up to (quality + 1) * 1000 + 1 frames), whatever the blocks: the
+// outputs are the filter at their times, for the quality the engine uses and
+// for the widest filter.
+struct LowRatioCase {
+    int32_t sampleType;
+    int32_t quality;
+    float inRate;
+    int32_t offset;     // the history it needs, in frames
+    int32_t frames;     // input frames of the stream
+    int32_t maxBlock;   // blocks of 0 to maxBlock frames
+};
+
+class ResampleLowRatio : public ::testing::TestWithParam<LowRatioCase> {};
+
+TEST_P(ResampleLowRatio, OutputsAreTheFilterAtTheirTimes)
+{
+    const LowRatioCase& c = GetParam();
+    const std::vector<float> shape = noise(static_cast<size_t>(c.frames), 91);
+    // Empty blocks and a few frames among large ones.
+    std::mt19937 random(92);
+    std::uniform_int_distribution<int32_t> size(0, c.maxBlock);
+    std::vector<int32_t> blocks;
+    for (int32_t left = c.frames; left > 0;) {
+        const int32_t n = std::min(left, random() % 4 == 0 ? size(random) % 4 : size(random));
+        blocks.push_back(n);
+        left -= n;
+    }
+    const ResampleReference reference(c.inRate, kOutRate, c.quality);
+    const auto expectFilter = [&](const auto& out, const std::vector<float>& x, double scale,
+                                  double tolerance) {
+        size_t compared = 0;
+        // Every output at the engine's quality; a spread of them for the
+        // widest filter, whose outputs each take 240,000 taps.
+        const size_t every = c.quality > 60 ? 7 : 1;
+        for (size_t k = 0; k < out.size(); k += every) {
+            if (!reference.covered(static_cast<int64_t>(k), static_cast<int64_t>(x.size())))
+                continue;
+            ASSERT_NEAR(out[k], reference.output(x, static_cast<int64_t>(k)) * scale, tolerance)
+                << k;
+            ++compared;
+        }
+        EXPECT_GT(compared, 10u);
+    };
+    if (c.sampleType == kResampleFloat) {
+        FloatProbe* probe = new FloatProbe(c.quality, c.maxBlock, 1);
+        ASSERT_EQ(probe->init(), kStatusOk);
+        const std::vector<float> out = runStream<float>(probe, shape, blocks, c.inRate);
+        EXPECT_EQ(probe->offset, c.offset);
+        delete probe;
+        expectFilter(out, shape, 1.0, 4e-6);
+    } else {
+        // Q15 within a few steps, as at the engine's rates.
+        std::vector<int16_t> x(shape.size());
+        std::vector<float> exact(shape.size());
+        for (size_t i = 0; i < x.size(); ++i) {
+            x[i] = static_cast<int16_t>(std::fmax(-32768.0f, std::fmin(32767.0f, std::round(shape[i] * 20000.0f))));
+            exact[i] = x[i];
+        }
+        IntProbe* probe = new IntProbe(c.quality, c.maxBlock, 1);
+        ASSERT_EQ(probe->init(), kStatusOk);
+        const std::vector<int16_t> out = runStream<int16_t>(probe, x, blocks, c.inRate);
+        EXPECT_EQ(probe->offset, c.offset);
+        delete probe;
+        const double fixedGain =
+            static_cast<int32_t>(static_cast<float>(reference.gain) * 32768.0f) / 32768.0;
+        expectFilter(out, exact, fixedGain / reference.gain * (32767.0 / 32768.0), 4.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DownToOneThousandth, ResampleLowRatio,
+    ::testing::Values(LowRatioCase{kResampleFloat, 6, 6e6f, 3810, 200000, 16384},
+                      LowRatioCase{kResampleFloat, 6, kOutRate * 1000.0f, 7000, 300000, 16384},
+                      LowRatioCase{kResampleFloat, 6, kOutRate * 1000.14f, 7001, 300000, 4096},
+                      LowRatioCase{kResampleFloat, 1, kOutRate * 1000.0f, 2000, 100000, 1024},
+                      LowRatioCase{kResampleFloat, 120, kOutRate * 1000.0f, 121000, 400000, 16384},
+                      LowRatioCase{kResampleInt16, 6, 6e6f, 3810, 200000, 16384},
+                      LowRatioCase{kResampleInt16, 120, kOutRate * 1000.0f, 121000, 400000, 16384}),
+    [](const auto& info) {
+        return std::string(info.param.sampleType == kResampleFloat ? "Float" : "Q15") + "_q" +
+               std::to_string(info.param.quality) + "_" + rateName(info.param.inRate);
+    });
 
 // ---- layout, variants and the less used operations ------------------------
 
