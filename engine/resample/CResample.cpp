@@ -28,6 +28,21 @@ int32_t largestOffset(int32_t halfWidth)
     return halfWidth * 1000 + 1;
 }
 
+// For offsets up to W = largestOffset frames. Before the working pointer:
+// the offset's growth and W frames of history, plus the frame before them
+// where the history's move can start. From it on: about 2 W frames kept, a
+// block, and the right wing's reach past the frames received, which stays
+// below W.
+int64_t reserveSamples(int32_t halfWidth, int32_t channels)
+{
+    return int64_t{channels} * 2 * largestOffset(halfWidth);
+}
+
+int64_t spanSamples(int32_t halfWidth, int32_t maxFrames, int32_t channels)
+{
+    return int64_t{channels} * (int64_t{maxFrames} + 3 * largestOffset(halfWidth));
+}
+
 float besselI0(float x)
 {
     float sum = 1.0f;
@@ -422,15 +437,9 @@ CResampleBase::CResampleBase(int32_t quality, int32_t maxInputFrames, int32_t ch
       pending(0),
       halfWidth(quality + 1),
       shift(0),
-      // For offsets up to W = largestOffset frames. Before the working
-      // pointer: the offset's growth and W frames of history, plus the frame
-      // before them where the history's move can start. From it on: about
-      // 2 W frames kept, a block, and the right wing's reach past the frames
-      // received, which stays below W.
-      reserve(static_cast<int32_t>(int64_t{channelCount} * 2 * largestOffset(quality + 1))),
+      reserve(static_cast<int32_t>(reserveSamples(quality + 1, channelCount))),
       channels(0),
-      span(static_cast<int32_t>(int64_t{channelCount} *
-                                (int64_t{maxInputFrames} + 3 * largestOffset(quality + 1)))),
+      span(static_cast<int32_t>(spanSamples(quality + 1, maxInputFrames, channelCount))),
       first(true),
       cutoff(static_cast<float>(0.9 + quality * 0.025 * 0.03125)),
       beta(9.0f),
@@ -496,6 +505,13 @@ unsigned char* CResampleBase::frameAt(int32_t frame) const
 {
     return static_cast<unsigned char*>(working) +
            static_cast<ptrdiff_t>(frame) * channels * sampleBytes;
+}
+
+bool CResampleBase::buffersFit() const
+{
+    const int64_t before = reserveSamples(halfWidth, maxChannels);
+    const int64_t from = spanSamples(halfWidth, maxFrames, maxChannels);
+    return before >= 0 && from >= 0 && before + from <= INT32_MAX;
 }
 
 bool CResampleBase::fits(int32_t channelCount, int32_t frames) const
@@ -708,6 +724,8 @@ CResampleFloat::~CResampleFloat()
 
 int32_t CResampleFloat::init()
 {
+    if (!buffersFit())
+        return kStatusInvalidArgument;
     const int32_t samples = reserve + span;
     float* samplesBuffer = vectorOps.alloc(samples);
     buffer = samplesBuffer;
@@ -771,6 +789,8 @@ CResampleInt::~CResampleInt()
 
 int32_t CResampleInt::init()
 {
+    if (!buffersFit())
+        return kStatusInvalidArgument;
     const size_t bytes = static_cast<size_t>(reserve + span) * sizeof(int16_t);
     buffer = engineAlloc(bytes, 8);
     std::memset(buffer, 0, bytes);

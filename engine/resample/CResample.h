@@ -103,6 +103,9 @@ protected:
     double widthOf(float factor) const;
     int32_t widthFor(float factor) const;
     bool fits(int32_t channelCount, int32_t frames) const;
+    // Whether the buffer's sample count, reserve + span, is an int32 value
+    // (with neither part below 0).
+    bool buffersFit() const;
     // Whether the buffers hold the history of a ratio.
     bool holds(float factor) const;
     unsigned char* frameAt(int32_t frame) const;
@@ -185,7 +188,9 @@ public:
 // Sample types of resampleCreate.
 enum ResampleSampleType : int32_t { kResampleFloat = 0, kResampleInt16 = 1 };
 
-// quality 1..120; flag is accepted and ignored. A std::bad_alloc from the
+// quality 1..120; flag is accepted and ignored. kStatusInvalidArgument, with
+// a null handle, where maxInputFrames and channels give a buffer of more
+// samples than int32 holds (or a negative count). A std::bad_alloc from the
 // allocations leaves nothing behind and is thrown on.
 int32_t resampleCreate(CResampleBase** handle, int32_t quality, int32_t maxInputFrames,
                        int32_t channels, int32_t sampleType, int32_t flag);

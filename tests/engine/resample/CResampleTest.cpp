@@ -138,6 +138,26 @@ TEST(ResampleCreate, BothSampleTypesAtTheQualityLimits)
     }
 }
 
+// Frames and channels whose buffer would hold more samples than int32 does
+// (the span of 2^31 - 1 frames wraps, as do 2^30 frames of two channels and
+// the widest filter's history for 4000 channels), or a negative count.
+TEST(ResampleCreate, BuffersBeyondInt32AreRejectedWithNullHandle)
+{
+    struct Shape {
+        int32_t quality, maxFrames, channels;
+    };
+    for (int32_t type : {kResampleFloat, kResampleInt16}) {
+        for (const Shape& s : {Shape{6, std::numeric_limits<int32_t>::max(), 1}, Shape{6, 1 << 30, 2},
+                               Shape{120, 0, 4000}, Shape{6, 16384, -1}, Shape{6, -100000, 1}}) {
+            auto* handle = reinterpret_cast<CResampleBase*>(0x1234);
+            EXPECT_EQ(resampleCreate(&handle, s.quality, s.maxFrames, s.channels, type, 1),
+                      kStatusInvalidArgument)
+                << s.quality << " " << s.maxFrames << " " << s.channels;
+            EXPECT_EQ(handle, nullptr);
+        }
+    }
+}
+
 TEST(ResampleDestroy, NullHandleIsOk)
 {
     CResampleBase* handle = nullptr;
