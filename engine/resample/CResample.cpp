@@ -21,26 +21,28 @@ constexpr int32_t kFractionBits = 15;
 constexpr int64_t kFractionMask = (int64_t{1} << kFractionBits) - 1;
 constexpr double kTimeScale = 32768.0;
 
-// The largest offset the buffers hold, in frames: the filter's width at a
-// ratio of about 1 / 1000.
+// Frames per channel before the working pointer at creation, and from it on.
+int64_t reserveFrames(int32_t halfWidth)
+{
+    return int64_t{halfWidth} * 1000 + 1;
+}
+
+int64_t spanFrames(int32_t halfWidth, int32_t maxFrames)
+{
+    return int64_t{maxFrames} + 1002 * int64_t{halfWidth} + 1;
+}
+
+// The largest offset the buffers hold, in frames. Growing the offset from
+// 2 * halfWidth to o takes o - 2 * halfWidth frames of the reserve, and the
+// history's move reads from frame -o - 1 at the earliest (after a read time
+// just behind the offset, a block whose frames do not cover the pending
+// look-ahead leaves the read position one frame behind it): the reserve
+// holds offsets up to 501 * halfWidth, the width at ratios just above
+// 1 / 501. The span holds about twice as much: blocks are written from frame
+// 2 * o + 1 at most.
 int32_t largestOffset(int32_t halfWidth)
 {
-    return halfWidth * 1000 + 1;
-}
-
-// For offsets up to W = largestOffset frames. Before the working pointer:
-// the offset's growth and W frames of history, plus the frame before them
-// where the history's move can start. From it on: about 2 W frames kept, a
-// block, and the right wing's reach past the frames received, which stays
-// below W.
-int64_t reserveSamples(int32_t halfWidth, int32_t channels)
-{
-    return int64_t{channels} * 2 * largestOffset(halfWidth);
-}
-
-int64_t spanSamples(int32_t halfWidth, int32_t maxFrames, int32_t channels)
-{
-    return int64_t{channels} * (int64_t{maxFrames} + 3 * largestOffset(halfWidth));
+    return static_cast<int32_t>((reserveFrames(halfWidth) + 2 * halfWidth - 1) / 2);
 }
 
 float besselI0(float x)
@@ -437,9 +439,9 @@ CResampleBase::CResampleBase(int32_t quality, int32_t maxInputFrames, int32_t ch
       pending(0),
       halfWidth(quality + 1),
       shift(0),
-      reserve(static_cast<int32_t>(reserveSamples(quality + 1, channelCount))),
+      reserve(static_cast<int32_t>(channelCount * reserveFrames(quality + 1))),
       channels(0),
-      span(static_cast<int32_t>(spanSamples(quality + 1, maxInputFrames, channelCount))),
+      span(static_cast<int32_t>(channelCount * spanFrames(quality + 1, maxInputFrames))),
       first(true),
       cutoff(static_cast<float>(0.9 + quality * 0.025 * 0.03125)),
       beta(9.0f),
@@ -509,8 +511,8 @@ unsigned char* CResampleBase::frameAt(int32_t frame) const
 
 bool CResampleBase::buffersFit() const
 {
-    const int64_t before = reserveSamples(halfWidth, maxChannels);
-    const int64_t from = spanSamples(halfWidth, maxFrames, maxChannels);
+    const int64_t before = maxChannels * reserveFrames(halfWidth);
+    const int64_t from = maxChannels * spanFrames(halfWidth, maxFrames);
     return before >= 0 && from >= 0 && before + from <= INT32_MAX;
 }
 

@@ -26,9 +26,9 @@ struct EvenCoefficients;
 // Limits the caller keeps: finite rates; dst with room for the count that
 // calcOutputFrames gives. A block with more frames or channels than the
 // converter was made for is refused: process returns 0 and touches nothing.
-// So is a block at a ratio outRate / inRate below about 1 / 1000 (a filter
-// wider than the (quality + 1) * 1000 + 1 frames of history the buffers
-// hold), of 0 or below, or NaN.
+// So is a block at a ratio outRate / inRate of 1 / 501 or below (a filter
+// wider than the 501 * (quality + 1) frames of history the buffers hold), of
+// 0 or below, or NaN.
 class CResampleBase {
 public:
     // Converts one block; returns the number of output frames written to dst.

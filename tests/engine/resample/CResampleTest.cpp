@@ -6,6 +6,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/resample/CResample.h"
@@ -44,6 +45,13 @@ std::string rateName(float rate)
 {
     return std::to_string(static_cast<int>(rate)) + "Hz";
 }
+
+// Input rates to kOutRate: a ratio just above 1 / 501 (1 / 500.99988), whose
+// width at quality q still truncates to the largest offset the buffers hold,
+// 501 * (q + 1) frames, and the float nearest 1 / 501, whose width truncates
+// to one frame more.
+constexpr float kAtTheLimit = 5523524.0f;
+constexpr float kJustPastTheLimit = 5523525.0f;
 
 // Largest deviation of the outputs from the reference filter, over those
 // outputs whose taps all lie inside x; covered counts them.
@@ -140,7 +148,8 @@ TEST(ResampleCreate, BothSampleTypesAtTheQualityLimits)
 
 // Frames and channels whose buffer would hold more samples than int32 does
 // (the span of 2^31 - 1 frames wraps, as do 2^30 frames of two channels and
-// the widest filter's history for 4000 channels), or a negative count.
+// the sum of the widest filter's reserve and span for 9000 channels, though
+// int32 holds each), or a negative count.
 TEST(ResampleCreate, BuffersBeyondInt32AreRejectedWithNullHandle)
 {
     struct Shape {
@@ -148,7 +157,7 @@ TEST(ResampleCreate, BuffersBeyondInt32AreRejectedWithNullHandle)
     };
     for (int32_t type : {kResampleFloat, kResampleInt16}) {
         for (const Shape& s : {Shape{6, std::numeric_limits<int32_t>::max(), 1}, Shape{6, 1 << 30, 2},
-                               Shape{120, 0, 4000}, Shape{6, 16384, -1}, Shape{6, -100000, 1}}) {
+                               Shape{120, 0, 9000}, Shape{6, 16384, -1}, Shape{6, -100000, 1}}) {
             auto* handle = reinterpret_cast<CResampleBase*>(0x1234);
             EXPECT_EQ(resampleCreate(&handle, s.quality, s.maxFrames, s.channels, type, 1),
                       kStatusInvalidArgument)
@@ -197,9 +206,8 @@ TEST(CResampleState, QualitySixLayout)
     EXPECT_EQ(probe->halfWidth, 7);
     EXPECT_EQ(probe->offset, 14);
     EXPECT_FLOAT_EQ(probe->cutoff, 0.9046875f);
-    // Room for offsets up to 7 * 1000 + 1 frames, a ratio of about 1 / 1000.
-    EXPECT_EQ(probe->reserve, 2 * 7001);
-    EXPECT_EQ(probe->span, 16384 + 3 * 7001);
+    EXPECT_EQ(probe->reserve, 7001);
+    EXPECT_EQ(probe->span, 16384 + 1002 * 6 + 1003);
     EXPECT_TRUE(probe->first);
     delete probe;
 }
@@ -466,6 +474,7 @@ struct RefusedCase {
     int32_t channels;
     float inRate = 44100.0f;
     float outRate = kOutRate;
+    int32_t quality = 6;
 };
 
 // Runs x in blocks on a converter made for maxFrames frames of one channel
@@ -507,8 +516,8 @@ TEST_P(ResampleRefusedBlock, IsRefusedAndTouchesNothing)
     constexpr int32_t kMaxFrames = 300;
     const std::vector<float> x = noise(6000, 41);
     const std::vector<int32_t> blocks = randomBlocks(x.size(), 64, kMaxFrames, 4);
-    Converter fresh(c.sampleType, kMaxFrames, 1);
-    Converter offered(c.sampleType, kMaxFrames, 1);
+    Converter fresh(c.sampleType, kMaxFrames, 1, c.quality);
+    Converter offered(c.sampleType, kMaxFrames, 1, c.quality);
     // The forecast has no channel count: it refuses the rest.
     if (c.channels == 1) {
         EXPECT_EQ(offered.get()->calcOutputFrames(c.frames, c.inRate, c.outRate), 0);
@@ -533,25 +542,30 @@ INSTANTIATE_TEST_SUITE_P(FramesOrChannels, ResampleRefusedBlock,
                                            RefusedCase{kResampleInt16, 301, 1},
                                            RefusedCase{kResampleInt16, 200, 2}));
 
-// Past the ratio of about 1 / 1000: at quality 6 a width of 7 / ratio + 1
-// frames truncating to 7002 or more (1 / 1000.15 and 1 / 1001), ratios too
-// small for a finite width, none at all, below 0, and NaN.
+// The buffers hold offsets up to 501 * (quality + 1) frames: a width of
+// (quality + 1) / ratio + 1 frames that truncates to more is refused, at
+// 1 / 501 (5,523,525 Hz to 11025 Hz) for every quality, and so are 6 MHz
+// (1 / 544), ratios too small for a finite width, none at all, below 0, and
+// NaN.
 INSTANTIATE_TEST_SUITE_P(
     Ratios, ResampleRefusedBlock,
-    ::testing::Values(RefusedCase{kResampleFloat, 100, 1, kOutRate * 1000.15f},
-                      RefusedCase{kResampleFloat, 100, 1, kOutRate * 1001.0f},
+    ::testing::Values(RefusedCase{kResampleFloat, 100, 1, kJustPastTheLimit},
+                      RefusedCase{kResampleFloat, 100, 1, kJustPastTheLimit, kOutRate, 1},
+                      RefusedCase{kResampleFloat, 100, 1, kJustPastTheLimit, kOutRate, 120},
+                      RefusedCase{kResampleFloat, 100, 1, 6e6f},
                       RefusedCase{kResampleFloat, 100, 1, 6e9f},
                       RefusedCase{kResampleFloat, 100, 1, 1e38f, 1e-10f},
                       RefusedCase{kResampleFloat, 100, 1, 44100.0f, 0.0f},
                       RefusedCase{kResampleFloat, 100, 1, 44100.0f, -kOutRate},
                       RefusedCase{kResampleFloat, 100, 1, std::numeric_limits<float>::quiet_NaN()},
-                      RefusedCase{kResampleInt16, 100, 1, kOutRate * 1000.15f},
-                      RefusedCase{kResampleInt16, 0, 1, kOutRate * 1001.0f}));
+                      RefusedCase{kResampleInt16, 100, 1, kJustPastTheLimit},
+                      RefusedCase{kResampleInt16, 100, 1, kJustPastTheLimit, kOutRate, 120},
+                      RefusedCase{kResampleInt16, 0, 1, 6e6f}));
 
-// Down to the ratio of about 1 / 1000 the buffers hold the filter's history
-// (offsets up to (quality + 1) * 1000 + 1 frames), whatever the blocks: the
-// outputs are the filter at their times, for the quality the engine uses and
-// for the widest filter.
+// Down to the limit the buffers hold the filter's history whatever the
+// blocks: the outputs are the filter at their times, for the quality the
+// engine uses (at its highest input rate, and at the limit) and for the
+// narrowest and the widest filter.
 struct LowRatioCase {
     int32_t sampleType;
     int32_t quality;
@@ -559,6 +573,12 @@ struct LowRatioCase {
     int32_t offset;     // the history it needs, in frames
     int32_t frames;     // input frames of the stream
     int32_t maxBlock;   // blocks of 0 to maxBlock frames
+    // The stream starts with the look-ahead of a filter one frame narrower
+    // than the limit's (no output), then 501 frames and an empty block at the
+    // limit: the offset grows by one frame on the 501 frames, whose one output
+    // leaves the read time just behind the offset, and the empty block then
+    // moves the history from the buffer's first frame on.
+    bool edge = false;
 };
 
 class ResampleLowRatio : public ::testing::TestWithParam<LowRatioCase> {};
@@ -567,11 +587,16 @@ TEST_P(ResampleLowRatio, OutputsAreTheFilterAtTheirTimes)
 {
     const LowRatioCase& c = GetParam();
     const std::vector<float> shape = noise(static_cast<size_t>(c.frames), 91);
+    const int32_t halfWidth = c.quality + 1;
+    const int32_t leadIn = c.edge ? c.offset - 1 : 0;
+    const float leadInRate = kOutRate * (501.0f - 1.5f / static_cast<float>(halfWidth));
+    std::vector<int32_t> blocks;
+    if (c.edge)
+        blocks = {501, 0};
     // Empty blocks and a few frames among large ones.
     std::mt19937 random(92);
     std::uniform_int_distribution<int32_t> size(0, c.maxBlock);
-    std::vector<int32_t> blocks;
-    for (int32_t left = c.frames; left > 0;) {
+    for (int32_t left = c.frames - leadIn - (c.edge ? 501 : 0); left > 0;) {
         const int32_t n = std::min(left, random() % 4 == 0 ? size(random) % 4 : size(random));
         blocks.push_back(n);
         left -= n;
@@ -581,7 +606,7 @@ TEST_P(ResampleLowRatio, OutputsAreTheFilterAtTheirTimes)
                                   double tolerance) {
         size_t compared = 0;
         // Every output at the engine's quality; a spread of them for the
-        // widest filter, whose outputs each take 240,000 taps.
+        // widest filter, whose outputs each take 120,000 taps.
         const size_t every = c.quality > 60 ? 7 : 1;
         for (size_t k = 0; k < out.size(); k += every) {
             if (!reference.covered(static_cast<int64_t>(k), static_cast<int64_t>(x.size())))
@@ -592,10 +617,22 @@ TEST_P(ResampleLowRatio, OutputsAreTheFilterAtTheirTimes)
         }
         EXPECT_GT(compared, 10u);
     };
+    // The lead-in, then the blocks at the ratio.
+    const auto stream = [&](auto* probe, const auto& x) {
+        using Sample = typename std::decay_t<decltype(x)>::value_type;
+        std::vector<Sample> none(8);
+        for (int32_t at = 0; at < leadIn; at += c.maxBlock) {
+            const int32_t n = std::min(c.maxBlock, leadIn - at);
+            EXPECT_EQ(resampleProcess(probe, x.data() + at, none.data(), leadInRate, kOutRate, 1, n), 0);
+        }
+        EXPECT_EQ(probe->offset, leadIn > 0 ? leadIn : 2 * halfWidth);
+        const std::vector<Sample> rest(x.begin() + leadIn, x.end());
+        return runStream<Sample>(probe, rest, blocks, c.inRate);
+    };
     if (c.sampleType == kResampleFloat) {
         FloatProbe* probe = new FloatProbe(c.quality, c.maxBlock, 1);
         ASSERT_EQ(probe->init(), kStatusOk);
-        const std::vector<float> out = runStream<float>(probe, shape, blocks, c.inRate);
+        const std::vector<float> out = stream(probe, shape);
         EXPECT_EQ(probe->offset, c.offset);
         delete probe;
         expectFilter(out, shape, 1.0, 4e-6);
@@ -609,7 +646,7 @@ TEST_P(ResampleLowRatio, OutputsAreTheFilterAtTheirTimes)
         }
         IntProbe* probe = new IntProbe(c.quality, c.maxBlock, 1);
         ASSERT_EQ(probe->init(), kStatusOk);
-        const std::vector<int16_t> out = runStream<int16_t>(probe, x, blocks, c.inRate);
+        const std::vector<int16_t> out = stream(probe, x);
         EXPECT_EQ(probe->offset, c.offset);
         delete probe;
         const double fixedGain =
@@ -619,17 +656,20 @@ TEST_P(ResampleLowRatio, OutputsAreTheFilterAtTheirTimes)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DownToOneThousandth, ResampleLowRatio,
-    ::testing::Values(LowRatioCase{kResampleFloat, 6, 6e6f, 3810, 200000, 16384},
-                      LowRatioCase{kResampleFloat, 6, kOutRate * 1000.0f, 7000, 300000, 16384},
-                      LowRatioCase{kResampleFloat, 6, kOutRate * 1000.14f, 7001, 300000, 4096},
-                      LowRatioCase{kResampleFloat, 1, kOutRate * 1000.0f, 2000, 100000, 1024},
-                      LowRatioCase{kResampleFloat, 120, kOutRate * 1000.0f, 121000, 400000, 16384},
-                      LowRatioCase{kResampleInt16, 6, 6e6f, 3810, 200000, 16384},
-                      LowRatioCase{kResampleInt16, 120, kOutRate * 1000.0f, 121000, 400000, 16384}),
+    DownToTheLimit, ResampleLowRatio,
+    ::testing::Values(LowRatioCase{kResampleFloat, 6, 5.5e6f, 3493, 200000, 16384},
+                      LowRatioCase{kResampleFloat, 6, kAtTheLimit, 3507, 300000, 16384},
+                      LowRatioCase{kResampleFloat, 6, kAtTheLimit, 3507, 100000, 4096, true},
+                      LowRatioCase{kResampleFloat, 1, kAtTheLimit, 1002, 100000, 1024, true},
+                      LowRatioCase{kResampleFloat, 120, kAtTheLimit, 60621, 300000, 16384},
+                      LowRatioCase{kResampleFloat, 120, kAtTheLimit, 60621, 300000, 16384, true},
+                      LowRatioCase{kResampleInt16, 6, 5.5e6f, 3493, 200000, 16384},
+                      LowRatioCase{kResampleInt16, 6, kAtTheLimit, 3507, 100000, 4096, true},
+                      LowRatioCase{kResampleInt16, 120, kAtTheLimit, 60621, 300000, 16384}),
     [](const auto& info) {
         return std::string(info.param.sampleType == kResampleFloat ? "Float" : "Q15") + "_q" +
-               std::to_string(info.param.quality) + "_" + rateName(info.param.inRate);
+               std::to_string(info.param.quality) + "_" + rateName(info.param.inRate) +
+               (info.param.edge ? "_edge" : "");
     });
 
 // ---- layout, variants and the less used operations ------------------------
