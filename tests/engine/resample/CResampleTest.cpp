@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/resample/CResample.h"
+#include "tests/MemoryAvailable.h"
 #include "tests/engine/resample/ResampleReference.h"
 #include "tests/engine/resample/ResampleTestSupport.h"
 
@@ -695,6 +696,22 @@ TEST(CResampleFloat, InterleavedChannelsAreConvertedEachOnItsOwn)
         ASSERT_EQ(out[2 * k], l[k]) << k;
         ASSERT_EQ(out[2 * k + 1], r[k]) << k;
     }
+}
+
+// A float converter whose buffer holds 2^29 floats or more, past the kernels'
+// int32 byte count of one fill (one channel of 2^29 frames: about 2 GiB), is
+// made and converts as one with a small buffer does. The optional command of
+// the README; skipped when the machine lacks the memory.
+TEST(CResampleFloat, DISABLED_BufferOfMoreThan2To29Floats)
+{
+    if (!testing_memory::memoryAvailable(int64_t{5} << 29))
+        GTEST_SKIP() << "needs 2.5 GiB of free memory";
+    const std::vector<float> x = noise(20000, 71);
+    const std::vector<int32_t> blocks = randomBlocks(x.size(), 64, 4000, 7);
+    Converter large(kResampleFloat, 1 << 29);
+    ASSERT_NE(large.get(), nullptr);
+    Converter small;
+    EXPECT_EQ(runStream(large.get(), x, blocks, 48000.0f), runStream(small.get(), x, blocks, 48000.0f));
 }
 
 // Blocks of a few frames and empty ones at a ratio just above 1 let the read
