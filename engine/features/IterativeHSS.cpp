@@ -68,8 +68,12 @@ IterativeHSS::~IterativeHSS() = default;
 
 int32_t IterativeHSS::init(const Params& p)
 {
-    // Written as "fail when not valid" so that a NaN passes, as it fails no
-    // comparison.
+    // A NaN or infinite field fails too: it would give no bin index, and a
+    // NaN stop level would stop nothing.
+    const auto finite = [](float v) { return std::isfinite(v); };
+    if (!finite(p.minFrequency) || !finite(p.minPitch) || !finite(p.maxPitch) ||
+        !finite(p.maxHarmonicFrequency) || !finite(p.stopRatio))
+        return kFeatureInvalidParameters;
     if (p.minFrequency <= 0.0f || p.binsPerSemitone < 1 || p.binCount < 1 || p.minPitch < 0.0f ||
         p.maxPitch < 0.0f || p.minPitch > p.maxPitch || p.maxHarmonicFrequency <= 0.0f ||
         p.maxPitch > p.maxHarmonicFrequency || p.harmonicCount < 1 || p.stopRatio <= 0.0f ||
@@ -78,10 +82,14 @@ int32_t IterativeHSS::init(const Params& p)
 
     params = p;
     const float b = static_cast<float>(12 * p.binsPerSemitone);
-    const auto bin = [&](float f) {
-        return f == 0.0f ? -FLT_MAX : std::log(f / p.minFrequency) * b / kLn2;
-    };
+    // Positions past either end of the axis give no candidate, whichever
+    // they are: held just outside it, so that a ratio of frequencies beyond
+    // the float range (an infinite position) still converts to an index.
     const float lastBin = static_cast<float>(p.binCount - 1);
+    const auto bin = [&](float f) {
+        const float at = f == 0.0f ? -FLT_MAX : std::log(f / p.minFrequency) * b / kLn2;
+        return std::clamp(at, -1.0f, lastBin + 1.0f);
+    };
     minCandidateBin = static_cast<int32_t>(std::ceil(std::max(bin(p.minPitch), 0.0f)));
     maxCandidateBin = static_cast<int32_t>(std::floor(std::min(bin(p.maxPitch), lastBin)));
     harmonicLimitBin =
@@ -148,7 +156,10 @@ int32_t IterativeHSS::init(const Params& p)
     }
     words = (groups + 31) / 32;
     for (Slot& slot : slots) {
-        slot.work.resize(std::max(minCandidateBin, 0) + blocks * kBlock + maxOffset + 1);
+        // The whole input is copied in, and the lanes read up to their last
+        // harmonic: whichever reaches further.
+        slot.work.resize(
+            std::max(p.binCount, std::max(minCandidateBin, 0) + blocks * kBlock + maxOffset + 1));
         slot.pitch.resize(p.binCount);
         slot.bounds.resize(std::max(minCandidateBin, 0) + blocks * kBlock);
         // Groups padded to a multiple of 32 with bound 0.

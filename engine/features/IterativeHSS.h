@@ -47,7 +47,8 @@ public:
     IterativeHSS();
     ~IterativeHSS() override;
 
-    // 0, or 3 for an invalid record (nothing changed then).
+    // 0, or 3 for an invalid record (nothing changed then); a NaN or
+    // infinite float field is invalid.
     int32_t init(const Params& p);
     int32_t process(const Vector<float>& in) override;
     int32_t getResult(Vector<float>& out) override;

@@ -116,20 +116,49 @@ void portableKernelDots(const float* kernel, const float* fine, int32_t os, int3
     _mm_storeu_ps(out + 4, high);
 }
 
+// Whether a float truncates to an int32 (NaN does not).
+bool fitsInt32(float v)
+{
+    return v >= -2147483648.0f && v < 2147483648.0f;
+}
+
+bool fitsInt32(int64_t v)
+{
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+float binCountBeforeTruncation(const LogFreqSpectrum::Params& p)
+{
+    return p.octaves * 12.0f * static_cast<float>(p.binsPerSemitone) + 0.5f;
+}
+
+// The bin count, the bins per octave, the fine grid's points and the
+// kernel's length as int32 values.
+bool countsFit(const LogFreqSpectrum::Params& p)
+{
+    return fitsInt32(binCountBeforeTruncation(p)) && fitsInt32(int64_t{12} * p.binsPerSemitone) &&
+           fitsInt32(int64_t{p.oversampling} * p.fftSize) && fitsInt32(int64_t{2} * p.oversampling);
+}
+
 } // namespace
 
 int32_t LogFreqSpectrum::Params::binCount() const
 {
-    return static_cast<int32_t>(octaves * 12.0f * static_cast<float>(binsPerSemitone) + 0.5f);
+    return static_cast<int32_t>(binCountBeforeTruncation(*this));
 }
 
-LogFreqSpectrum::FineGrid::FineGrid(const Params& p) : params(p), binCount(std::max(p.binCount(), 0))
+LogFreqSpectrum::FineGrid::FineGrid(const Params& p)
+    : params(p), binCount(countsFit(p) ? std::max(p.binCount(), 0) : 0)
 {
+    if (!countsFit(p))
+        return;
     const int32_t m = binCount;
     const float b = static_cast<float>(12 * p.binsPerSemitone);
     const float g = static_cast<float>(p.oversampling * p.fftSize);
     const float sr = p.sampleRate;
     const int32_t os = p.oversampling;
+    // Only FFT bins 0 to fftSize / 2 - 1 hold magnitudes.
+    const int64_t magnitudes = std::max(p.fftSize / 2, 0);
 
     // Every bin's ranges first, so the values can share one block.
     OwnedBlock table(sizeof(Bin) * static_cast<size_t>(std::max(m, 1)), 8);
@@ -141,13 +170,32 @@ LogFreqSpectrum::FineGrid::FineGrid(const Params& p) : params(p), binCount(std::
         const float centre = std::pow(2.0f, static_cast<float>(n) / b) * p.minFrequency;
         const float lo = std::pow(2.0f, -1.0f / b) * centre;
         const float hi = std::pow(2.0f, 1.0f / b) * centre;
-        bin.first = static_cast<int32_t>(std::ceil((g * lo) / sr));
-        bin.last = static_cast<int32_t>(std::floor((g * hi) / sr));
-        bin.firstFftBin =
-            static_cast<int32_t>(std::floor(static_cast<float>(bin.first) / static_cast<float>(os)));
-        bin.fftBinCount =
-            static_cast<int32_t>(std::ceil(static_cast<float>(bin.last) / static_cast<float>(os))) -
-            bin.firstFftBin + 1;
+        const float first = std::ceil((g * lo) / sr);
+        const float last = std::floor((g * hi) / sr);
+        // No grid where a fine index leaves int32 (a rate near 0, say).
+        if (!fitsInt32(first) || !fitsInt32(last))
+            return;
+        bin.first = static_cast<int32_t>(first);
+        bin.last = static_cast<int32_t>(last);
+        // A band past the magnitudes keeps the FFT bins it has among them
+        // (an empty one starts at fftSize / 2 at most), and of its fine
+        // points those that their kernels reach: the values of the bins kept
+        // are the same.
+        const int64_t firstFftBin =
+            static_cast<int64_t>(std::floor(static_cast<float>(bin.first) / static_cast<float>(os)));
+        const int64_t lastFftBin =
+            static_cast<int64_t>(std::ceil(static_cast<float>(bin.last) / static_cast<float>(os)));
+        bin.firstFftBin = static_cast<int32_t>(std::clamp<int64_t>(firstFftBin, 0, magnitudes));
+        const int64_t lastKept = std::min(lastFftBin, magnitudes - 1);
+        bin.fftBinCount = static_cast<int32_t>(std::max<int64_t>(lastKept - bin.firstFftBin + 1, 0));
+        if (bin.fftBinCount > 0) {
+            bin.first = static_cast<int32_t>(std::max<int64_t>(bin.first, (bin.firstFftBin - int64_t{1}) * os + 1));
+            bin.last = static_cast<int32_t>(std::min<int64_t>(bin.last, (lastKept + 1) * os - 1));
+        } else {
+            // No point of the grid either.
+            bin.first = bin.firstFftBin * os;
+            bin.last = bin.first - 1;
+        }
         const int64_t points = int64_t{bin.last} - bin.first + 1;
         total += paddedCount(points);
         widest = static_cast<int32_t>(std::max<int64_t>(widest, points));
@@ -243,21 +291,21 @@ bool LogFreqSpectrum::init(const Params& p)
     if (!prepare(p))
         return false;
     const FineGrid grid(p);
-    design(grid);
-    return true;
+    return design(grid);
 }
 
 bool LogFreqSpectrum::init(const FineGrid& grid)
 {
-    if (!prepare(grid.params))
-        return false;
-    design(grid);
-    return true;
+    return prepare(grid.params) && design(grid);
 }
 
 bool LogFreqSpectrum::prepare(const Params& p)
 {
     releaseBins();
+    if (!countsFit(p)) {
+        binCount = 0;
+        return false;
+    }
     binCount = std::max(p.binCount(), 0);
 
     // A refused FFT is reported here rather than failing per frame; it
@@ -270,8 +318,12 @@ bool LogFreqSpectrum::prepare(const Params& p)
     return true;
 }
 
-void LogFreqSpectrum::design(const FineGrid& grid)
+bool LogFreqSpectrum::design(const FineGrid& grid)
 {
+    if (!grid.usable()) {
+        releaseBins();
+        return false;
+    }
     const Params& p = grid.params;
     // The weights: the fine values gathered onto each FFT bin through the
     // kernel, with the level's dot products. A bin that process sums with a
@@ -286,9 +338,12 @@ void LogFreqSpectrum::design(const FineGrid& grid)
     for (int32_t n = 0; n < binCount; ++n)
         total = place(total, fine[n].fftBinCount) + static_cast<size_t>(std::max(fine[n].fftBinCount, 0));
     level = currentVectorOpsLevel();
-    sums = static_cast<Sum*>(engineAlloc(sizeof(Sum) * static_cast<size_t>(std::max(binCount, 1)), 8));
-    weightStorage = static_cast<float*>(engineAlloc(sizeof(float) * std::max<size_t>(total, 1), kAlignment));
-    std::memset(weightStorage, 0, sizeof(float) * total);
+    // Kept only once they are complete: process runs on nothing less.
+    OwnedBlock sumBlock(sizeof(Sum) * static_cast<size_t>(std::max(binCount, 1)), 8);
+    OwnedBlock weightBlock(sizeof(float) * std::max<size_t>(total, 1), kAlignment);
+    Sum* const made = sumBlock.as<Sum>();
+    float* const weights = weightBlock.as<float>();
+    std::memset(weights, 0, sizeof(float) * total);
     const int32_t os = p.oversampling;
     const float* kernel = grid.kernel();
     const bool portable = vectorOps.dot == generic::dot;
@@ -300,11 +355,11 @@ void LogFreqSpectrum::design(const FineGrid& grid)
         float* w = nullptr;
         if (count > 0) {
             at = place(at, count);
-            w = weightStorage + at;
+            w = weights + at;
             at += static_cast<size_t>(count);
             read = std::max(read, from.firstFftBin + count);
         }
-        sums[n] = {shortDotFor(level, count), from.firstFftBin, count, w};
+        made[n] = {shortDotFor(level, count), from.firstFftBin, count, w};
         const auto single = [&](int32_t t) {
             const int32_t k = from.firstFftBin + t;
             const int32_t kernelStart = (k - 1) * os + 1;
@@ -332,10 +387,16 @@ void LogFreqSpectrum::design(const FineGrid& grid)
     // from the start so the level's groups of pairs are the same as over
     // the whole spectrum.
     readBins = std::min((read + 63) / 64 * 64, p.fftSize);
+    sums = static_cast<Sum*>(sumBlock.release());
+    weightStorage = static_cast<float*>(weightBlock.release());
+    return true;
 }
 
 void LogFreqSpectrum::process(Vector<float>& out, const Vector<float>& frame)
 {
+    // Nothing to do after a failed init: out stays as it is.
+    if (sums == nullptr)
+        return;
     const int32_t n = fft->fftSize;
     fft->forward(spectrum.data, frame.data);
     const int32_t pairs = std::min(readBins, n / 2);

@@ -45,7 +45,9 @@ public:
     // static initialisation and read by every instance.
     class FineGrid {
     public:
-        // std::bad_alloc when its memory cannot be had.
+        // std::bad_alloc when its memory cannot be had. A band reaching
+        // past FFT bin fftSize / 2 - 1 keeps its FFT bins below it and the
+        // fine points their kernels reach.
         explicit FineGrid(const Params& p);
         ~FineGrid();
         FineGrid(const FineGrid&) = delete;
@@ -61,6 +63,10 @@ public:
 
         const Params params;
         const int32_t binCount;
+        // False when the bin count, 12 * binsPerSemitone, oversampling *
+        // fftSize, 2 * oversampling or a band's index on the fine grid is
+        // no int32 value: the grid then holds nothing, and init refuses it.
+        bool usable() const { return binTable != nullptr; }
         const Bin* bins() const { return binTable; }
         // 2 * oversampling - 1 values, 32-byte aligned.
         const float* kernel() const { return kernelValues; }
@@ -76,14 +82,15 @@ public:
     LogFreqSpectrum(const LogFreqSpectrum&) = delete;
     LogFreqSpectrum& operator=(const LogFreqSpectrum&) = delete;
 
-    // Builds the FFT, the buffer and the weights. False when the FFT
-    // refuses the size; the spectrum is then unusable.
+    // Builds the FFT, the buffer and the weights (see FineGrid for bands
+    // past the spectrum). False when the FFT refuses the size or the grid
+    // is not usable; the spectrum is then unusable.
     bool init(const Params& p);
     // init(grid.params) with the grid's part of the design already made:
     // the same weights, bit for bit. The grid is only read.
     bool init(const FineGrid& grid);
-    // out: binCount() floats; frame: fftSize samples. Only after a
-    // successful init.
+    // out: binCount() floats; frame: fftSize samples. After a failed init it
+    // does nothing.
     void process(Vector<float>& out, const Vector<float>& frame);
     // Lets go of the weights and the FFT; the bin count stays.
     void releaseBins();
@@ -102,10 +109,12 @@ private:
         const float* weights;
     };
 
-    // The FFT and the buffer; false when the FFT refuses the size.
+    // The FFT and the buffer; false when the FFT refuses the size or the
+    // record's counts leave int32.
     bool prepare(const Params& p);
-    // The weights from the grid, with the level's dot products.
-    void design(const FineGrid& grid);
+    // The weights from the grid, with the level's dot products; false
+    // (everything released) for a grid that is not usable.
+    bool design(const FineGrid& grid);
 
     int32_t binCount = 0;
     // binCount entries, each pointing into weightStorage; engine memory.

@@ -55,7 +55,12 @@ SpectralWhitening::~SpectralWhitening() = default;
 bool SpectralWhitening::init(int32_t iCount, float fWidthOctaves, int32_t iBinsPerSemitone)
 {
     const float w = fWidthOctaves * 12.0f * static_cast<float>(iBinsPerSemitone);
-    halfWidth = static_cast<int32_t>(w * 0.5f + 0.5f);
+    // No window for a width of 0 bins or less, or NaN, nor for one whose
+    // length 2h + 1 leaves int32.
+    const float half = w * 0.5f + 0.5f;
+    if (!(w > 0.0f && half < 1073741824.0f))
+        return false;
+    halfWidth = static_cast<int32_t>(half);
     windowLength = 2 * halfWidth + 1;
     // The period is the width, not the length, so both ends stay above 0.
     window.resize(windowLength);

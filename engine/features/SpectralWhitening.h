@@ -18,7 +18,9 @@ public:
     SpectralWhitening(const SpectralWhitening&) = delete;
     SpectralWhitening& operator=(const SpectralWhitening&) = delete;
 
-    // count must be at least the window length 2h + 1. Returns true.
+    // count must be at least the window length 2h + 1. False, with nothing
+    // changed, when the width in bins, widthOctaves * 12 * binsPerSemitone,
+    // gives no window: 0 or less, NaN, or 2^31 bins or more.
     bool init(int32_t iCount, float fWidthOctaves, int32_t iBinsPerSemitone);
     // out holds count values, in at least count; out may be in.
     void process(Vector<float>& out, const Vector<float>& in, float fThreshold,

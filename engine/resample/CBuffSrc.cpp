@@ -28,11 +28,16 @@ void copyIntoRing(CBuffSrc::Ring& ring, int32_t start, const float* in, int32_t 
         std::memcpy(ring.data, in + first, sizeof(float) * (n - first));
 }
 
+// Sizes up to 2^30 are powers of two in int32.
+constexpr int32_t kLargestRing = int32_t{1} << 30;
+
 } // namespace
 
 int32_t createRing(CBuffSrc::Ring** out, int32_t requested)
 {
     *out = nullptr;
+    if (requested < 0 || requested > kLargestRing)
+        return kStatusInvalidArgument;
     auto* ring = static_cast<CBuffSrc::Ring*>(engineAlloc(sizeof(CBuffSrc::Ring), 8));
 
     int32_t bits = 0;
@@ -62,6 +67,8 @@ CBuffSrc::~CBuffSrc()
 
 int32_t CBuffSrc::buffered() const
 {
+    if (rings == nullptr)
+        return 0;
     const Ring& ring = *rings[0];
     const int32_t n = ring.writeIndex - ring.readIndex;
     return n < 0 ? n + ring.size : n;
@@ -69,6 +76,8 @@ int32_t CBuffSrc::buffered() const
 
 bool CBuffSrc::init(int32_t channelCount, int32_t ringCapacity, int32_t prefill, bool clear)
 {
+    if (channelCount < 1 || ringCapacity < 0 || ringCapacity > kLargestRing)
+        return false;
     if (channelCount != channels || ringCapacity != capacity) {
         release();
         channels = channelCount;
@@ -92,7 +101,10 @@ bool CBuffSrc::init(int32_t channelCount, int32_t ringCapacity, int32_t prefill,
         if (clear)
             vectorOps.setZero(ring.data, ring.size);
         ring.readIndex = ring.size & ring.mask;
-        ring.writeIndex = (prefill + ring.size) & ring.mask;
+        // Modulo the size, whatever the prefill.
+        ring.writeIndex = static_cast<int32_t>(
+            (static_cast<uint32_t>(prefill) + static_cast<uint32_t>(ring.size)) &
+            static_cast<uint32_t>(ring.mask));
     }
     return true;
 }
@@ -113,6 +125,8 @@ bool CBuffSrc::setInput(float** channelPointers, int32_t frames)
 
 bool CBuffSrc::read(float** out, int32_t count)
 {
+    if (rings == nullptr)
+        return false;
     const int32_t fromRing = std::min(count, buffered());
     const int32_t fromBlock = std::min(pendingLength - pendingPosition, count - fromRing);
     if (fromRing + fromBlock != count)

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/ComponentStatus.h"
+
 namespace varnel {
 
 // Cuts planar audio, delivered in blocks of any size, into overlapping frames
@@ -31,14 +33,16 @@ public:
     CBuffSrc& operator=(const CBuffSrc&) = delete;
 
     // (Re)creates the rings when channels or capacity change, then starts
-    // every ring with prefill frames (zeros when clear is set).
+    // every ring with prefill frames modulo its size (zeros when clear is
+    // set). False, with nothing changed, for no channel or a capacity below
+    // 0 or above 2^30.
     bool init(int32_t channels, int32_t capacity, int32_t prefill, bool clear);
     // Flushes the previous block, then keeps the pointers (not the samples).
     // False, with nothing changed, for a null array or when the rings cannot
     // take the rest of the previous block.
     bool setInput(float** channelPointers, int32_t frames);
     // Copies the next count frames without consuming them; false, with
-    // nothing copied, when fewer are available.
+    // nothing copied, when fewer are available or before init.
     bool read(float** out, int32_t count);
     // Consumes hop frames; the caller never advances past what is available.
     bool advance(int32_t hop);
@@ -60,7 +64,8 @@ protected:
 };
 
 // A ring of the smallest power-of-two size not below requested (at least 1).
-// On std::bad_alloc nothing is left allocated and *out is null.
+// On std::bad_alloc nothing is left allocated and *out is null; a request
+// below 0 or above 2^30 gives kStatusInvalidArgument and a null *out.
 int32_t createRing(CBuffSrc::Ring** out, int32_t requested);
 
 } // namespace varnel

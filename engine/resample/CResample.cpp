@@ -21,6 +21,30 @@ constexpr int32_t kFractionBits = 15;
 constexpr int64_t kFractionMask = (int64_t{1} << kFractionBits) - 1;
 constexpr double kTimeScale = 32768.0;
 
+// Frames per channel before the working pointer at creation, and from it on.
+int64_t reserveFrames(int32_t halfWidth)
+{
+    return int64_t{halfWidth} * 1000 + 1;
+}
+
+int64_t spanFrames(int32_t halfWidth, int32_t maxFrames)
+{
+    return int64_t{maxFrames} + 1002 * int64_t{halfWidth} + 1;
+}
+
+// The largest offset the buffers hold, in frames. Growing the offset from
+// 2 * halfWidth to o takes o - 2 * halfWidth frames of the reserve, and the
+// history's move reads from frame -o - 1 at the earliest (after a read time
+// just behind the offset, a block whose frames do not cover the pending
+// look-ahead leaves the read position one frame behind it): the reserve
+// holds offsets up to 501 * halfWidth, the width at ratios just above
+// 1 / 501. The span holds about twice as much: blocks are written from frame
+// 2 * o + 1 at most.
+int32_t largestOffset(int32_t halfWidth)
+{
+    return static_cast<int32_t>((reserveFrames(halfWidth) + 2 * halfWidth - 1) / 2);
+}
+
 float besselI0(float x)
 {
     float sum = 1.0f;
@@ -415,12 +439,9 @@ CResampleBase::CResampleBase(int32_t quality, int32_t maxInputFrames, int32_t ch
       pending(0),
       halfWidth(quality + 1),
       shift(0),
-      // Wide enough for a filter of (quality + 1) * 1000 frames, a ratio of
-      // about 1 / 1000; the history written before index 0 caps it near 1 / 501.
-      reserve(static_cast<int32_t>(int64_t{channelCount} * ((quality + 1) * 1000 + 1))),
+      reserve(static_cast<int32_t>(channelCount * reserveFrames(quality + 1))),
       channels(0),
-      span(static_cast<int32_t>(int64_t{channelCount} *
-                                (int64_t{maxInputFrames} + 1002 * quality + 1003))),
+      span(static_cast<int32_t>(channelCount * spanFrames(quality + 1, maxInputFrames))),
       first(true),
       cutoff(static_cast<float>(0.9 + quality * 0.025 * 0.03125)),
       beta(9.0f),
@@ -488,18 +509,34 @@ unsigned char* CResampleBase::frameAt(int32_t frame) const
            static_cast<ptrdiff_t>(frame) * channels * sampleBytes;
 }
 
+bool CResampleBase::buffersFit() const
+{
+    const int64_t before = maxChannels * reserveFrames(halfWidth);
+    const int64_t from = maxChannels * spanFrames(halfWidth, maxFrames);
+    return before >= 0 && from >= 0 && before + from <= INT32_MAX;
+}
+
 bool CResampleBase::fits(int32_t channelCount, int32_t frames) const
 {
     return frames <= maxFrames && channelCount <= maxChannels;
 }
 
-int32_t CResampleBase::widthFor(float factor) const
+double CResampleBase::widthOf(float factor) const
 {
     if (doubleSteps)
-        return static_cast<int32_t>(std::max(1.0, 1.0 / static_cast<double>(factor)) * halfWidth +
-                                    1.0);
-    return static_cast<int32_t>(std::max(1.0f, 1.0f / factor) * static_cast<float>(halfWidth) +
-                                1.0f);
+        return std::max(1.0, 1.0 / static_cast<double>(factor)) * halfWidth + 1.0;
+    return std::max(1.0f, 1.0f / factor) * static_cast<float>(halfWidth) + 1.0f;
+}
+
+int32_t CResampleBase::widthFor(float factor) const
+{
+    return static_cast<int32_t>(widthOf(factor));
+}
+
+bool CResampleBase::holds(float factor) const
+{
+    // The width truncates to at most the largest offset.
+    return factor > 0.0f && widthOf(factor) < static_cast<double>(largestOffset(halfWidth)) + 1.0;
 }
 
 int32_t CResampleBase::tableStepFor(float factor)
@@ -536,11 +573,12 @@ int32_t CResampleBase::outputCount(int32_t inputFrames, float factor)
 bool CResampleBase::beginBlock(const void* src, float inRate, float outRate,
                                int32_t channelCount, int32_t frames, Block& block)
 {
-    // A block larger than the buffers were made for would overrun them.
-    if (!fits(channelCount, frames))
+    // A block larger than the buffers were made for would overrun them, and
+    // so would the history of a wider filter.
+    const float factor = outRate / inRate;
+    if (!fits(channelCount, frames) || !holds(factor))
         return false;
 
-    const float factor = outRate / inRate;
     channels = channelCount;
 
     // A wider filter needs more history: it grows before index 0, so every
@@ -612,9 +650,9 @@ int32_t CResampleBase::finishBlock(const Block& block, int32_t count)
 int32_t CResampleBase::outputFramesFor(int32_t frames, float inRate, float outRate) const
 {
     // process refuses such a block.
-    if (frames > maxFrames)
-        return 0;
     const float factor = outRate / inRate;
+    if (frames > maxFrames || !holds(factor))
+        return 0;
     int32_t n = pending + frames;
     if (first)
         n -= std::max(offset, widthFor(factor));
@@ -688,6 +726,8 @@ CResampleFloat::~CResampleFloat()
 
 int32_t CResampleFloat::init()
 {
+    if (!buffersFit())
+        return kStatusInvalidArgument;
     const int32_t samples = reserve + span;
     float* samplesBuffer = vectorOps.alloc(samples);
     buffer = samplesBuffer;
@@ -751,6 +791,8 @@ CResampleInt::~CResampleInt()
 
 int32_t CResampleInt::init()
 {
+    if (!buffersFit())
+        return kStatusInvalidArgument;
     const size_t bytes = static_cast<size_t>(reserve + span) * sizeof(int16_t);
     buffer = engineAlloc(bytes, 8);
     std::memset(buffer, 0, bytes);

@@ -23,11 +23,12 @@ struct EvenCoefficients;
 // also sums the read time's double steps differently, so the time register's
 // last bit, and with it an output's last bits, can differ now and then.
 //
-// Limits the caller keeps: rates finite and positive, and inRate / outRate
-// below 501 (a wider filter's history would be written before the buffer);
-// dst with room for the count that calcOutputFrames gives. A block with more
-// frames or channels than the converter was made for is refused: process
-// returns 0 and touches nothing.
+// Limits the caller keeps: finite rates; dst with room for the count that
+// calcOutputFrames gives. A block with more frames or channels than the
+// converter was made for is refused: process returns 0 and touches nothing.
+// So is a block at a ratio outRate / inRate of 1 / 501 or below (a filter
+// wider than the 501 * (quality + 1) frames of history the buffers hold), of
+// 0 or below, or NaN.
 class CResampleBase {
 public:
     // Converts one block; returns the number of output frames written to dst.
@@ -98,8 +99,15 @@ protected:
 
     static int32_t outputCount(int32_t inputFrames, float factor);
     static int32_t tableStepFor(float factor);
+    // The filter's width in frames at a ratio, before it is truncated.
+    double widthOf(float factor) const;
     int32_t widthFor(float factor) const;
     bool fits(int32_t channelCount, int32_t frames) const;
+    // Whether the buffer's sample count, reserve + span, is an int32 value
+    // (with neither part below 0).
+    bool buffersFit() const;
+    // Whether the buffers hold the history of a ratio.
+    bool holds(float factor) const;
     unsigned char* frameAt(int32_t frame) const;
 
     int32_t tableLength;
@@ -180,7 +188,9 @@ public:
 // Sample types of resampleCreate.
 enum ResampleSampleType : int32_t { kResampleFloat = 0, kResampleInt16 = 1 };
 
-// quality 1..120; flag is accepted and ignored. A std::bad_alloc from the
+// quality 1..120; flag is accepted and ignored. kStatusInvalidArgument, with
+// a null handle, where maxInputFrames and channels give a buffer of more
+// samples than int32 holds (or a negative count). A std::bad_alloc from the
 // allocations leaves nothing behind and is thrown on.
 int32_t resampleCreate(CResampleBase** handle, int32_t quality, int32_t maxInputFrames,
                        int32_t channels, int32_t sampleType, int32_t flag);

@@ -2,7 +2,10 @@
 
 #include <cfloat>
 #include <cstring>
+#include <limits>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/features/IterativeHSS.h"
@@ -191,6 +194,92 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidRecord{"stopRatioZero", [](IterativeHSS::Params& p) { p.stopRatio = 0; }},
         InvalidRecord{"noIterations", [](IterativeHSS::Params& p) { p.maxIterations = 0; }}),
     [](const ::testing::TestParamInfo<InvalidRecord>& info) { return info.param.name; });
+
+// A NaN or an infinity fails the record's checks like any other invalid value,
+// whichever float field holds it.
+struct FloatField {
+    const char* name;
+    float IterativeHSS::Params::*field;
+};
+
+class NonFiniteFieldTest
+    : public ::testing::TestWithParam<std::tuple<FloatField, float>> {};
+
+TEST_P(NonFiniteFieldTest, IsRefusedAndChangesNothing)
+{
+    const auto& [field, value] = GetParam();
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(engineParams()), 0);
+    IterativeHSS::Params p = engineParams();
+    p.*field.field = value;
+    EXPECT_EQ(hss.init(p), 3);
+    EXPECT_EQ(hss.getMinCandidateBin(), 0);
+    EXPECT_EQ(hss.getMaxCandidateBin(), 255);
+    EXPECT_EQ(hss.getHarmonicLimitBin(), 255);
+    // Still the engine record's salience.
+    Vector<float> in(kAxisBins);
+    in.data[100] = 3.0f;
+    hss.process(in);
+    EXPECT_EQ(resultOf(hss, false)[100], 3.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, NonFiniteFieldTest,
+    ::testing::Combine(
+        ::testing::Values(FloatField{"minFrequency", &IterativeHSS::Params::minFrequency},
+                          FloatField{"minPitch", &IterativeHSS::Params::minPitch},
+                          FloatField{"maxPitch", &IterativeHSS::Params::maxPitch},
+                          FloatField{"maxHarmonicFrequency",
+                                     &IterativeHSS::Params::maxHarmonicFrequency},
+                          FloatField{"stopRatio", &IterativeHSS::Params::stopRatio}),
+        ::testing::Values(std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity())),
+    [](const ::testing::TestParamInfo<std::tuple<FloatField, float>>& info) {
+        const float v = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).name) +
+               (v != v ? "NaN" : v > 0 ? "PlusInfinity" : "MinusInfinity");
+    });
+
+// Frequency ratios past the float range put the candidates, or the harmonic
+// limit, at an infinite position: no candidate, and the input passes
+// through as the residual.
+struct FarRecord {
+    const char* name;
+    float minFrequency;
+    float minPitch;
+    float maxPitch;
+    float maxHarmonicFrequency;
+};
+
+class FarRecordTest : public ::testing::TestWithParam<FarRecord> {};
+
+TEST_P(FarRecordTest, HasNoCandidate)
+{
+    const FarRecord& r = GetParam();
+    IterativeHSS::Params p = engineParams();
+    p.minFrequency = r.minFrequency;
+    p.minPitch = r.minPitch;
+    p.maxPitch = r.maxPitch;
+    p.maxHarmonicFrequency = r.maxHarmonicFrequency;
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(p), 0);
+    EXPECT_LT(hss.getMaxCandidateBin(), hss.getMinCandidateBin());
+    std::mt19937 rng(5);
+    std::exponential_distribution<float> level(4.0f);
+    Vector<float> in(kAxisBins);
+    for (int i = 0; i < kAxisBins; ++i)
+        in.data[i] = level(rng);
+    hss.process(in);
+    EXPECT_EQ(resultOf(hss, false), std::vector<float>(kAxisBins, 0.0f));
+    EXPECT_EQ(resultOf(hss, true), std::vector<float>(in.data, in.data + kAxisBins));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, FarRecordTest,
+    ::testing::Values(FarRecord{"CandidatesAboveTheFloatRange", 1e-40f, 1000.0f, 2000.0f, FLT_MAX},
+                      FarRecord{"EverythingBelowTheFloatRange", 3e38f, 0.0f, 1e-10f, 1e-9f}),
+    [](const ::testing::TestParamInfo<FarRecord>& info) { return info.param.name; });
 
 TEST(IterativeHSS, PitchLimitsNarrowTheCandidates)
 {

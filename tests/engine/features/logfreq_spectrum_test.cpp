@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/features/LogFreqSpectrum.h"
 #include "engine/vectorops/GenericOps.h"
@@ -121,12 +123,15 @@ TEST(LogFreqSpectrum, InitAgainKeepsOneSetOfEverything)
 // A grid made beforehand (as the front end's is, at start-up) gives the
 // weights and the spectrum of init's own design, bit for bit, and the
 // instance keeps nothing of it: its weights are in engine memory of its own.
+// At 500 Hz the upper bands lie past the spectrum's FFT bins.
 TEST(LogFreqSpectrum, WeightsFromAGridAreThoseOfItsOwnDesign)
 {
     LogFreqSpectrum::Params defaults;
     defaults.sampleRate = kRate;
     defaults.fftSize = kFrame;
-    for (const LogFreqSpectrum::Params& p : {engineParams(), defaults}) {
+    LogFreqSpectrum::Params lowRate = defaults;
+    lowRate.sampleRate = 500.0f;
+    for (const LogFreqSpectrum::Params& p : {engineParams(), defaults, lowRate}) {
         LogFreqSpectrum own;
         ASSERT_TRUE(own.init(p));
         testing::AllocationRecorder hooks;
@@ -143,7 +148,10 @@ TEST(LogFreqSpectrum, WeightsFromAGridAreThoseOfItsOwnDesign)
             const LogFreqSpectrum::BinWeights& b = fromGrid.getBin(i);
             ASSERT_EQ(a.firstFftBin, b.firstFftBin) << i;
             ASSERT_EQ(a.fftBinCount, b.fftBinCount) << i;
-            ASSERT_EQ(std::memcmp(a.weights.data, b.weights.data, sizeof(float) * size_t(a.fftBinCount)), 0) << i;
+            if (a.fftBinCount > 0) {
+                ASSERT_EQ(std::memcmp(a.weights.data, b.weights.data, sizeof(float) * size_t(a.fftBinCount)), 0)
+                    << i;
+            }
         }
         Vector<float> frame(kFrame), x(own.getBinCount()), y(own.getBinCount());
         for (int i = 0; i < kFrame; ++i)
@@ -154,6 +162,28 @@ TEST(LogFreqSpectrum, WeightsFromAGridAreThoseOfItsOwnDesign)
     }
 }
 
+// init from the grid with the portable dot in the table.
+bool initWithPortableDot(LogFreqSpectrum& spectrum, const LogFreqSpectrum::FineGrid& grid)
+{
+    const auto saved = vectorOps.dot;
+    vectorOps.dot = generic::dot;
+    const bool made = spectrum.init(grid);
+    vectorOps.dot = saved;
+    return made;
+}
+
+// The portable dot of the kernel with the fine values from first to last
+// (fine[0] at first) over the span of FFT bin k.
+float portableWeight(const float* kernel, const float* fine, int32_t first, int32_t last, int32_t k, int32_t os)
+{
+    const int32_t kernelStart = (k - 1) * os + 1;
+    const int32_t lo = std::max(first, kernelStart);
+    const int32_t hi = std::min(last + 1, (k + 1) * os);
+    float weight = 0.0f;
+    generic::dot(kernel + (lo - kernelStart), fine + (lo - first), &weight, hi - lo);
+    return weight;
+}
+
 // With the portable dot in the table the design sums eight FFT bins side by
 // side; every weight is still the portable dot over its kernel span.
 TEST(LogFreqSpectrum, PortableWeightsAreEachSpansPortableDot)
@@ -161,29 +191,37 @@ TEST(LogFreqSpectrum, PortableWeightsAreEachSpansPortableDot)
     const LogFreqSpectrum::Params p = engineParams();
     const LogFreqSpectrum::FineGrid grid(p);
     LogFreqSpectrum spectrum;
-    const auto saved = vectorOps.dot;
-    vectorOps.dot = generic::dot;
-    const bool made = spectrum.init(grid);
-    vectorOps.dot = saved;
-    ASSERT_TRUE(made);
+    ASSERT_TRUE(initWithPortableDot(spectrum, grid));
     const int32_t os = p.oversampling;
     for (int n = 0; n < grid.binCount; ++n) {
         const LogFreqSpectrum::FineGrid::Bin& from = grid.bins()[n];
         const LogFreqSpectrum::BinWeights bin = spectrum.getBin(n);
         ASSERT_EQ(bin.fftBinCount, from.fftBinCount);
-        for (int t = 0; t < bin.fftBinCount; ++t) {
-            const int32_t k = from.firstFftBin + t;
-            const int32_t kernelStart = (k - 1) * os + 1;
-            const int32_t lo = std::max(from.first, kernelStart);
-            const int32_t hi = std::min(from.last + 1, (k + 1) * os);
-            float want = 0.0f;
-            generic::dot(grid.kernel() + (lo - kernelStart), from.fine + (lo - from.first), &want, hi - lo);
-            ASSERT_EQ(bin.weights.data[t], want) << n << " " << t;
-        }
+        for (int t = 0; t < bin.fftBinCount; ++t)
+            ASSERT_EQ(bin.weights.data[t],
+                      portableWeight(grid.kernel(), from.fine, from.first, from.last, from.firstFftBin + t, os))
+                << n << " " << t;
     }
 }
 
 class RefusedFftSize : public ::testing::TestWithParam<int> {};
+
+// After a failed init, process leaves out as it is; a successful init makes
+// the spectrum usable again.
+void expectUnusableThenUsable(LogFreqSpectrum& spectrum)
+{
+    Vector<float> frame(kFrame), out(testing::kAxisBins);
+    for (int i = 0; i < kFrame; ++i)
+        frame.data[i] = static_cast<float>(std::sin(0.1 * i));
+    for (int i = 0; i < out.count; ++i)
+        out.data[i] = -1.0f;
+    spectrum.process(out, frame);
+    for (int i = 0; i < out.count; ++i)
+        ASSERT_EQ(out.data[i], -1.0f) << i;
+    ASSERT_TRUE(spectrum.init(engineParams()));
+    spectrum.process(out, frame);
+    EXPECT_GT(out.data[100], 0.0f);
+}
 
 TEST_P(RefusedFftSize, InitReportsTheMissingFft)
 {
@@ -191,11 +229,158 @@ TEST_P(RefusedFftSize, InitReportsTheMissingFft)
     p.fftSize = GetParam();
     LogFreqSpectrum spectrum;
     EXPECT_FALSE(spectrum.init(p));
-    // The usable state can come back.
-    EXPECT_TRUE(spectrum.init(engineParams()));
+    expectUnusableThenUsable(spectrum);
+    // The same after a successful init, and from a grid.
+    EXPECT_FALSE(spectrum.init(p));
+    expectUnusableThenUsable(spectrum);
+    const LogFreqSpectrum::FineGrid grid(p);
+    EXPECT_FALSE(spectrum.init(grid));
+    expectUnusableThenUsable(spectrum);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RefusedFftSize, ::testing::Values(0, 2, 12, 4095, -4096));
+
+// Records whose bin count, bins per octave, fine grid or fine indices leave
+// int32 are refused.
+struct OverflowingRecord {
+    const char* name;
+    void (*spoil)(LogFreqSpectrum::Params&);
+};
+
+class OverflowingRecordTest : public ::testing::TestWithParam<OverflowingRecord> {};
+
+TEST_P(OverflowingRecordTest, IsRefused)
+{
+    LogFreqSpectrum::Params p = engineParams();
+    GetParam().spoil(p);
+    LogFreqSpectrum spectrum;
+    EXPECT_FALSE(spectrum.init(p));
+    expectUnusableThenUsable(spectrum);
+    // A grid of the record holds nothing, and init from it fails as well.
+    const LogFreqSpectrum::FineGrid grid(p);
+    EXPECT_FALSE(grid.usable());
+    EXPECT_FALSE(spectrum.init(grid));
+    expectUnusableThenUsable(spectrum);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, OverflowingRecordTest,
+    ::testing::Values(
+        OverflowingRecord{"RateNearZero", [](LogFreqSpectrum::Params& p) { p.sampleRate = 1e-30f; }},
+        OverflowingRecord{"RateZero", [](LogFreqSpectrum::Params& p) { p.sampleRate = 0.0f; }},
+        OverflowingRecord{"RateNaN", [](LogFreqSpectrum::Params& p) { p.sampleRate = std::nanf(""); }},
+        OverflowingRecord{"MinFrequencyHuge", [](LogFreqSpectrum::Params& p) { p.minFrequency = 1e30f; }},
+        OverflowingRecord{"MinFrequencyNaN", [](LogFreqSpectrum::Params& p) { p.minFrequency = std::nanf(""); }},
+        OverflowingRecord{"OversamplingTimesSize",
+                          [](LogFreqSpectrum::Params& p) { p.oversampling = 1 << 20; }},
+        OverflowingRecord{"BinCountPastInt32", [](LogFreqSpectrum::Params& p) { p.octaves = 1e9f; }},
+        OverflowingRecord{"OctavesNaN", [](LogFreqSpectrum::Params& p) { p.octaves = std::nanf(""); }},
+        OverflowingRecord{"BinsPerOctavePastInt32",
+                          [](LogFreqSpectrum::Params& p) {
+                              p.binsPerSemitone = 1 << 28;
+                              p.octaves = 1e-9f;
+                          }}),
+    [](const ::testing::TestParamInfo<OverflowingRecord>& info) { return info.param.name; });
+
+// At low rates the upper bands lie past the spectrum's FFT bins (0 to
+// fftSize / 2 - 1): each keeps the FFT bins it has there, and a band wholly
+// past them has none and gives 0.
+class LowRate : public ::testing::TestWithParam<float> {};
+
+TEST_P(LowRate, BandsStayInsideTheSpectrum)
+{
+    LogFreqSpectrum::Params p; // 110 to 880 Hz, FFT of 16384
+    p.sampleRate = GetParam();
+    LogFreqSpectrum spectrum;
+    ASSERT_TRUE(spectrum.init(p));
+    const int n = spectrum.getBinCount();
+    ASSERT_EQ(n, 108);
+    const double nyquist = p.sampleRate / 2.0;
+    int empty = 0;
+    for (int i = 0; i < n; ++i) {
+        const LogFreqSpectrum::BinWeights& bin = spectrum.getBin(i);
+        EXPECT_GE(bin.firstFftBin, 0) << i;
+        EXPECT_LE(bin.firstFftBin + bin.fftBinCount, p.fftSize / 2) << i;
+        const double lowerEdge = 110.0 * std::pow(2.0, (i - 1) / 36.0);
+        if (lowerEdge > nyquist * 1.001) {
+            EXPECT_EQ(bin.fftBinCount, 0) << i;
+            ++empty;
+        } else if (lowerEdge < nyquist * 0.99) {
+            EXPECT_GT(bin.fftBinCount, 0) << i;
+        }
+    }
+    EXPECT_GT(empty, 0);
+    // A sine inside the axis and below the Nyquist frequency still peaks at
+    // its bin; the empty bands give 0.
+    const int target = 12;
+    const double hz = 110.0 * std::pow(2.0, target / 36.0);
+    ASSERT_LT(hz, nyquist);
+    Vector<float> frame(p.fftSize), out(n);
+    for (int i = 0; i < p.fftSize; ++i)
+        frame.data[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * hz * i / p.sampleRate));
+    spectrum.process(out, frame);
+    int best = 0;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_TRUE(std::isfinite(out.data[i])) << i;
+        if (spectrum.getBin(i).fftBinCount == 0) {
+            EXPECT_EQ(out.data[i], 0.0f) << i;
+        }
+        if (out.data[i] > out.data[best])
+            best = i;
+    }
+    EXPECT_EQ(best, target);
+}
+
+// The FFT bins a band keeps have the weights of the whole band's design
+// (every fine point of it, computed here as the design defines them) though
+// the grid holds only the points their kernels reach; a band with no FFT bin
+// has no point either.
+TEST_P(LowRate, KeptWeightsAreThoseOfTheWholeBand)
+{
+    LogFreqSpectrum::Params p;
+    p.sampleRate = GetParam();
+    const LogFreqSpectrum::FineGrid grid(p);
+    ASSERT_TRUE(grid.usable());
+    LogFreqSpectrum spectrum;
+    ASSERT_TRUE(initWithPortableDot(spectrum, grid));
+    const float b = static_cast<float>(12 * p.binsPerSemitone);
+    const float g = static_cast<float>(p.oversampling * p.fftSize);
+    const float sr = p.sampleRate;
+    const int32_t os = p.oversampling;
+    const float s = std::log(2.0f) / b;
+    int clipped = 0;
+    for (int n = 0; n < grid.binCount; ++n) {
+        const LogFreqSpectrum::FineGrid::Bin& from = grid.bins()[n];
+        const LogFreqSpectrum::BinWeights bin = spectrum.getBin(n);
+        if (bin.fftBinCount == 0) {
+            EXPECT_LT(from.last, from.first) << n;
+            continue;
+        }
+        EXPECT_GE(from.first, (bin.firstFftBin - 1) * os + 1) << n;
+        EXPECT_LE(from.last, (bin.firstFftBin + bin.fftBinCount) * os - 1) << n;
+        const float centre = std::pow(2.0f, static_cast<float>(n) / b) * p.minFrequency;
+        const int32_t first = static_cast<int32_t>(std::ceil((g * (std::pow(2.0f, -1.0f / b) * centre)) / sr));
+        const int32_t last = static_cast<int32_t>(std::floor((g * (std::pow(2.0f, 1.0f / b) * centre)) / sr));
+        clipped += last > from.last;
+        const float hc = std::log(centre) / 0.6931472f;
+        std::vector<float> fine;
+        for (int32_t j = first; j <= last; ++j) {
+            const float f = (static_cast<float>(j) * sr) / g;
+            const float v = std::cos(((std::log(f) / 0.6931472f - hc) * b) * 6.2831855f * 0.5f) * 0.5f + 0.5f;
+            fine.push_back(v / (f * s));
+        }
+        for (int t = 0; t < bin.fftBinCount; ++t)
+            ASSERT_EQ(bin.weights.data[t],
+                      portableWeight(grid.kernel(), fine.data(), first, last, bin.firstFftBin + t, os))
+                << n << " " << t;
+    }
+    EXPECT_GT(clipped, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LowRate, ::testing::Values(500.0f, 300.0f, 1000.0f, 1500.0f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                             return std::to_string(static_cast<int>(info.param)) + "Hz";
+                         });
 
 } // namespace
 } // namespace varnel

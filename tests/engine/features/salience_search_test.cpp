@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -133,15 +134,9 @@ std::vector<uint32_t> bitsOf(const float* x, int n)
     return bits;
 }
 
-class SalienceSearch : public ::testing::TestWithParam<SearchCase> {};
-
-TEST_P(SalienceSearch, SameBitsAsTheDefinition)
+// Every seed's result alone and in pairs, bit for bit as the definition.
+void expectDefinitionBits(IterativeHSS& hss, const IterativeHSS::Params& p, const SearchCase& c)
 {
-    const SearchCase& c = GetParam();
-    IterativeHSS::Params p = engineRecord(c.bins);
-    c.record(p);
-    IterativeHSS hss;
-    ASSERT_EQ(hss.init(p), 0);
     constexpr unsigned kSeeds = 6;
     std::vector<std::unique_ptr<Vector<float>>> inputs;
     std::vector<std::vector<float>> pitches(kSeeds), residuals(kSeeds);
@@ -179,8 +174,76 @@ TEST_P(SalienceSearch, SameBitsAsTheDefinition)
     }
 }
 
+class SalienceSearch : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(SalienceSearch, SameBitsAsTheDefinition)
+{
+    const SearchCase& c = GetParam();
+    IterativeHSS::Params p = engineRecord(c.bins);
+    c.record(p);
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(p), 0);
+    expectDefinitionBits(hss, p, c);
+}
+
 INSTANTIATE_TEST_SUITE_P(Inputs, SalienceSearch, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
+
+// Candidate ranges of the engine's record, from one bin to all of them, and
+// none: fewer candidates than the input has bins, so the work buffer's size
+// is set by the input rather than by the lanes.
+struct PitchRange {
+    const char* name;
+    float minPitch;
+    float maxPitch;
+    // The candidate bins they give; a range past the axis is held just
+    // outside it.
+    int first;
+    int last;
+};
+
+// Halfway between bins, so that the candidate range is plain.
+float between(int bin, int next)
+{
+    return 0.5f * (engineRecord(256).binFrequency(bin) + engineRecord(256).binFrequency(next));
+}
+
+const PitchRange kPitchRanges[] = {
+    {"Max30Hz", 0.0f, 30.0f, 0, 7},
+    {"Max150Hz", 0.0f, 150.0f, 0, 91},
+    {"Max165Hz", 0.0f, 165.0f, 0, 96},
+    {"Max170Hz", 0.0f, 170.0f, 0, 97},
+    {"Max500Hz", 0.0f, 500.0f, 0, 153},
+    {"OnlyBin0", 0.0f, between(0, 1), 0, 0},
+    {"OnlyBin1", between(0, 1), between(1, 2), 1, 1},
+    {"OnlyBin100", between(99, 100), between(100, 101), 100, 100},
+    {"OnlyBin255", between(254, 255), FLT_MAX, 255, 255},
+    {"Bins0To31", 0.0f, between(31, 32), 0, 31},
+    {"Bins0To32", 0.0f, between(32, 33), 0, 32},
+    {"Bins40To47", between(39, 40), between(47, 48), 40, 47},
+    {"Bins200To255", between(199, 200), FLT_MAX, 200, 255},
+    {"AllBins", 0.0f, FLT_MAX, 0, 255},
+    {"BelowTheAxis", 0.0f, 20.0f, 0, -1},
+    {"AboveTheAxis", 5000.0f, 6000.0f, 256, 255},
+};
+
+class SaliencePitchRange : public ::testing::TestWithParam<PitchRange> {};
+
+TEST_P(SaliencePitchRange, SameBitsAsTheDefinition)
+{
+    const PitchRange& r = GetParam();
+    IterativeHSS::Params p = engineRecord(256);
+    p.minPitch = r.minPitch;
+    p.maxPitch = r.maxPitch;
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(p), 0);
+    EXPECT_EQ(hss.getMinCandidateBin(), r.first);
+    EXPECT_EQ(hss.getMaxCandidateBin(), r.last);
+    expectDefinitionBits(hss, p, {r.name, 256, [](IterativeHSS::Params&) {}, exponential});
+}
+
+INSTANTIATE_TEST_SUITE_P(Candidates, SaliencePitchRange, ::testing::ValuesIn(kPitchRanges),
+                         [](const ::testing::TestParamInfo<PitchRange>& info) { return info.param.name; });
 
 } // namespace
 } // namespace varnel

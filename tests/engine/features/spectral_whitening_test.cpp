@@ -147,5 +147,46 @@ TEST_P(WhiteningAgainstReference, InPlaceMatchesDoublePrecision)
 
 INSTANTIATE_TEST_SUITE_P(Deviation, WhiteningAgainstReference, ::testing::Bool());
 
+// Widths in bins (octaves times 12 times bins per semitone) that give no
+// window: refused, and the window made before stays.
+struct NoWindow {
+    const char* name;
+    float octaves;
+    int32_t binsPerSemitone;
+};
+
+class WhiteningWithoutWindow : public WhiteningTest, public ::testing::WithParamInterface<NoWindow> {};
+
+TEST_P(WhiteningWithoutWindow, IsRefusedAndChangesNothing)
+{
+    EXPECT_FALSE(whitening.init(kBins, GetParam().octaves, GetParam().binsPerSemitone));
+    EXPECT_EQ(whitening.getWindow().count, 19);
+    EXPECT_NEAR(whitening.getWindowSum(), 9.8f, 1e-5f);
+    Vector<float> in(kBins), out(kBins);
+    in.data[128] = 2.0f;
+    whitening.process(out, in, 1e-4f, false);
+    EXPECT_FLOAT_EQ(whitening.getMean().data[128], 2.0f / 9.8f);
+    EXPECT_EQ(whitening.getMean().count, kBins);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, WhiteningWithoutWindow,
+    ::testing::Values(NoWindow{"MinusHalfOctave", -0.5f, 3}, NoWindow{"MinusOneBin", -1.0f / 36.0f, 3},
+                      NoWindow{"NegativeBinsPerSemitone", 0.5f, -3}, NoWindow{"Zero", 0.0f, 3},
+                      NoWindow{"NaN", std::nanf(""), 3}, NoWindow{"MinusInfinity", -INFINITY, 3},
+                      NoWindow{"Infinity", INFINITY, 3}, NoWindow{"TwoToThe31Bins", 2147483648.0f / 36.0f, 3}),
+    [](const ::testing::TestParamInfo<NoWindow>& info) { return info.param.name; });
+
+// The narrowest windows: one bin, then three.
+TEST(Whitening, NarrowestWidthsGiveWindowsOfOneAndThreeBins)
+{
+    SpectralWhitening whitening;
+    ASSERT_TRUE(whitening.init(kBins, 0.5f / 36.0f, 3));
+    ASSERT_EQ(whitening.getWindow().count, 1);
+    EXPECT_EQ(whitening.getWindow().data[0], 1.0f);
+    ASSERT_TRUE(whitening.init(kBins, 1.0f / 36.0f, 3));
+    EXPECT_EQ(whitening.getWindow().count, 3);
+}
+
 } // namespace
 } // namespace varnel

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <random>
 #include <string>
@@ -131,6 +132,22 @@ TEST(CreateRing, SizeIsTheNextPowerOfTwo)
         engineFree(ring->data);
         engineFree(ring);
     }
+}
+
+// Below 0 there is no size; above 2^30 the next power of two leaves int32.
+TEST(CreateRing, RequestsWithoutAnInt32SizeAreRefused)
+{
+    for (int32_t requested : {-1, -4096, std::numeric_limits<int32_t>::min(), (int32_t{1} << 30) + 1,
+                              std::numeric_limits<int32_t>::max()}) {
+        CBuffSrc::Ring* ring = reinterpret_cast<CBuffSrc::Ring*>(0x1234);
+        EXPECT_EQ(createRing(&ring, requested), kStatusInvalidArgument) << requested;
+        EXPECT_EQ(ring, nullptr);
+    }
+    CBuffSrc::Ring* ring = nullptr;
+    ASSERT_EQ(createRing(&ring, 0), 0);
+    EXPECT_EQ(ring->size, 1);
+    engineFree(ring->data);
+    engineFree(ring);
 }
 
 TEST(CreateRing, FailedDataLeavesNothing)
@@ -292,6 +309,67 @@ TEST(CBuffSrc, FlushRefusesAFullRing)
     float* out = frame.data();
     ASSERT_TRUE(framer.read(&out, kFrame));
     EXPECT_EQ(frame, stream.channels[0]);
+}
+
+// No channel, or a capacity no ring is made for: refused, and the framer
+// keeps the rings it had.
+TEST(CBuffSrc, InitWithoutChannelsOrRingsIsRefused)
+{
+    const std::vector<std::pair<int32_t, int32_t>> shapes = {
+        {0, kFrame}, {-1, kFrame}, {1, -1}, {1, (int32_t{1} << 30) + 1}, {0, 0}};
+    for (const auto& [channels, capacity] : shapes) {
+        FramerProbe empty;
+        EXPECT_FALSE(empty.init(channels, capacity, kPrefill, true)) << channels << " " << capacity;
+        EXPECT_EQ(empty.rings, nullptr);
+        FramerProbe framer;
+        ASSERT_TRUE(framer.init(1, kFrame, kPrefill, true));
+        CBuffSrc::Ring* ring = framer.rings[0];
+        EXPECT_FALSE(framer.init(channels, capacity, 10, true));
+        EXPECT_EQ(framer.rings[0], ring);
+        EXPECT_EQ(framer.channels, 1);
+        EXPECT_EQ(framer.buffered(), kPrefill);
+    }
+}
+
+// Before init, and after release, there is nothing to read; advancing and
+// flushing touch nothing.
+TEST(CBuffSrc, ReadBeforeInitFails)
+{
+    Stream stream(1, 5000, 14);
+    float* in = stream.channels[0].data();
+    std::vector<float> frame(kFrame, -1.0f);
+    float* out = frame.data();
+    for (bool released : {false, true}) {
+        FramerProbe framer;
+        if (released) {
+            ASSERT_TRUE(framer.init(1, kFrame, kPrefill, true));
+            framer.release();
+        }
+        EXPECT_FALSE(framer.read(&out, kFrame));
+        EXPECT_TRUE(framer.advance(kHop));
+        EXPECT_TRUE(framer.flush());
+        EXPECT_TRUE(framer.setInput(&in, 5000));
+        EXPECT_FALSE(framer.read(&out, kFrame));
+        EXPECT_FALSE(framer.flush());
+        EXPECT_EQ(frame, std::vector<float>(kFrame, -1.0f));
+        // init makes it usable.
+        ASSERT_TRUE(framer.init(1, kFrame, kPrefill, true));
+        ASSERT_TRUE(framer.setInput(&in, 5000));
+        ASSERT_TRUE(framer.read(&out, kFrame));
+        EXPECT_EQ(frame[kPrefill], in[0]);
+        frame.assign(kFrame, -1.0f);
+    }
+}
+
+// The prefill counts modulo the ring's size, up to the largest int32.
+TEST(CBuffSrc, PrefillIsTakenModuloTheRingSize)
+{
+    FramerProbe framer;
+    for (const auto& [prefill, buffered] : std::vector<std::pair<int32_t, int32_t>>{
+             {4097, 1}, {-1, 4095}, {std::numeric_limits<int32_t>::max(), 4095}}) {
+        ASSERT_TRUE(framer.init(1, kFrame, prefill, true));
+        EXPECT_EQ(framer.buffered(), buffered) << prefill;
+    }
 }
 
 TEST(CBuffSrc, ReleaseEmptiesAndInitStartsAgain)

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/resample/CResample.h"
+#include "tests/MemoryAvailable.h"
 #include "tests/engine/resample/ResampleReference.h"
 #include "tests/engine/resample/ResampleTestSupport.h"
 
@@ -32,6 +35,7 @@ struct FloatProbe : CResampleFloat {
 
 struct IntProbe : CResampleInt {
     using CResampleInt::CResampleInt;
+    using CResampleBase::offset;
     using CResampleInt::diffTable;
     using CResampleInt::filterTable;
     using CResampleBase::kaiserWindow;
@@ -42,6 +46,13 @@ std::string rateName(float rate)
 {
     return std::to_string(static_cast<int>(rate)) + "Hz";
 }
+
+// Input rates to kOutRate: a ratio just above 1 / 501 (1 / 500.99988), whose
+// width at quality q still truncates to the largest offset the buffers hold,
+// 501 * (q + 1) frames, and the float nearest 1 / 501, whose width truncates
+// to one frame more.
+constexpr float kAtTheLimit = 5523524.0f;
+constexpr float kJustPastTheLimit = 5523525.0f;
 
 // Largest deviation of the outputs from the reference filter, over those
 // outputs whose taps all lie inside x; covered counts them.
@@ -131,6 +142,27 @@ TEST(ResampleCreate, BothSampleTypesAtTheQualityLimits)
             else
                 EXPECT_NE(dynamic_cast<CResampleInt*>(handle), nullptr);
             EXPECT_EQ(resampleDestroy(&handle), kStatusOk);
+            EXPECT_EQ(handle, nullptr);
+        }
+    }
+}
+
+// Frames and channels whose buffer would hold more samples than int32 does
+// (the span of 2^31 - 1 frames wraps, as do 2^30 frames of two channels and
+// the sum of the widest filter's reserve and span for 9000 channels, though
+// int32 holds each), or a negative count.
+TEST(ResampleCreate, BuffersBeyondInt32AreRejectedWithNullHandle)
+{
+    struct Shape {
+        int32_t quality, maxFrames, channels;
+    };
+    for (int32_t type : {kResampleFloat, kResampleInt16}) {
+        for (const Shape& s : {Shape{6, std::numeric_limits<int32_t>::max(), 1}, Shape{6, 1 << 30, 2},
+                               Shape{120, 0, 9000}, Shape{6, 16384, -1}, Shape{6, -100000, 1}}) {
+            auto* handle = reinterpret_cast<CResampleBase*>(0x1234);
+            EXPECT_EQ(resampleCreate(&handle, s.quality, s.maxFrames, s.channels, type, 1),
+                      kStatusInvalidArgument)
+                << s.quality << " " << s.maxFrames << " " << s.channels;
             EXPECT_EQ(handle, nullptr);
         }
     }
@@ -435,18 +467,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- blocks the converter was not made for -------------------------------
 
-struct OversizeCase {
+// A block of more frames or channels than the converter was made for, or at
+// a ratio whose filter is wider than the history it holds.
+struct RefusedCase {
     int32_t sampleType;
     int32_t frames;
     int32_t channels;
+    float inRate = 44100.0f;
+    float outRate = kOutRate;
+    int32_t quality = 6;
 };
 
 // Runs x in blocks on a converter made for maxFrames frames of one channel
-// and offers it the oversized block before the first block and before block
+// and offers it the refused block before the first block and before block
 // 5: each offer must give 0 and leave dst as it was.
 template <typename Sample>
 std::vector<Sample> runWithRefusals(CResampleBase* converter, const std::vector<Sample>& x,
-                                    const std::vector<int32_t>& blocks, const OversizeCase& c)
+                                    const std::vector<int32_t>& blocks, const RefusedCase& c)
 {
     const std::vector<Sample> big(static_cast<size_t>(c.frames) * c.channels, Sample(100));
     std::vector<Sample> dst(static_cast<size_t>(c.frames) * c.channels * 4 + 64, Sample(-7));
@@ -455,7 +492,7 @@ std::vector<Sample> runWithRefusals(CResampleBase* converter, const std::vector<
     size_t at = 0;
     for (size_t b = 0; b < blocks.size(); ++b) {
         if (b == 0 || b == 5) {
-            EXPECT_EQ(resampleProcess(converter, big.data(), dst.data(), 44100.0f, kOutRate,
+            EXPECT_EQ(resampleProcess(converter, big.data(), dst.data(), c.inRate, c.outRate,
                                       c.channels, c.frames),
                       0);
             EXPECT_EQ(dst, dstBefore);
@@ -469,21 +506,22 @@ std::vector<Sample> runWithRefusals(CResampleBase* converter, const std::vector<
     return out;
 }
 
-class ResampleOversizedBlock : public ::testing::TestWithParam<OversizeCase> {};
+class ResampleRefusedBlock : public ::testing::TestWithParam<RefusedCase> {};
 
 // Refused with 0 frames; dst and the converter's state stay as they were, so
 // the stream around the offers comes out as from a converter never offered
 // them.
-TEST_P(ResampleOversizedBlock, IsRefusedAndTouchesNothing)
+TEST_P(ResampleRefusedBlock, IsRefusedAndTouchesNothing)
 {
-    const OversizeCase& c = GetParam();
+    const RefusedCase& c = GetParam();
     constexpr int32_t kMaxFrames = 300;
     const std::vector<float> x = noise(6000, 41);
     const std::vector<int32_t> blocks = randomBlocks(x.size(), 64, kMaxFrames, 4);
-    Converter fresh(c.sampleType, kMaxFrames, 1);
-    Converter offered(c.sampleType, kMaxFrames, 1);
-    if (c.frames > kMaxFrames) {
-        EXPECT_EQ(offered.get()->calcOutputFrames(c.frames, 44100.0f, kOutRate), 0);
+    Converter fresh(c.sampleType, kMaxFrames, 1, c.quality);
+    Converter offered(c.sampleType, kMaxFrames, 1, c.quality);
+    // The forecast has no channel count: it refuses the rest.
+    if (c.channels == 1) {
+        EXPECT_EQ(offered.get()->calcOutputFrames(c.frames, c.inRate, c.outRate), 0);
     }
     if (c.sampleType == kResampleFloat) {
         EXPECT_EQ(runWithRefusals(offered.get(), x, blocks, c),
@@ -497,13 +535,143 @@ TEST_P(ResampleOversizedBlock, IsRefusedAndTouchesNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FramesOrChannels, ResampleOversizedBlock,
-                         ::testing::Values(OversizeCase{kResampleFloat, 301, 1},
-                                           OversizeCase{kResampleFloat, 16384, 1},
-                                           OversizeCase{kResampleFloat, 300, 2},
-                                           OversizeCase{kResampleFloat, 100, 8},
-                                           OversizeCase{kResampleInt16, 301, 1},
-                                           OversizeCase{kResampleInt16, 200, 2}));
+INSTANTIATE_TEST_SUITE_P(FramesOrChannels, ResampleRefusedBlock,
+                         ::testing::Values(RefusedCase{kResampleFloat, 301, 1},
+                                           RefusedCase{kResampleFloat, 16384, 1},
+                                           RefusedCase{kResampleFloat, 300, 2},
+                                           RefusedCase{kResampleFloat, 100, 8},
+                                           RefusedCase{kResampleInt16, 301, 1},
+                                           RefusedCase{kResampleInt16, 200, 2}));
+
+// The buffers hold offsets up to 501 * (quality + 1) frames: a width of
+// (quality + 1) / ratio + 1 frames that truncates to more is refused, at
+// 1 / 501 (5,523,525 Hz to 11025 Hz) for every quality, and so are 6 MHz
+// (1 / 544), ratios too small for a finite width, none at all, below 0, and
+// NaN.
+INSTANTIATE_TEST_SUITE_P(
+    Ratios, ResampleRefusedBlock,
+    ::testing::Values(RefusedCase{kResampleFloat, 100, 1, kJustPastTheLimit},
+                      RefusedCase{kResampleFloat, 100, 1, kJustPastTheLimit, kOutRate, 1},
+                      RefusedCase{kResampleFloat, 100, 1, kJustPastTheLimit, kOutRate, 120},
+                      RefusedCase{kResampleFloat, 100, 1, 6e6f},
+                      RefusedCase{kResampleFloat, 100, 1, 6e9f},
+                      RefusedCase{kResampleFloat, 100, 1, 1e38f, 1e-10f},
+                      RefusedCase{kResampleFloat, 100, 1, 44100.0f, 0.0f},
+                      RefusedCase{kResampleFloat, 100, 1, 44100.0f, -kOutRate},
+                      RefusedCase{kResampleFloat, 100, 1, std::numeric_limits<float>::quiet_NaN()},
+                      RefusedCase{kResampleInt16, 100, 1, kJustPastTheLimit},
+                      RefusedCase{kResampleInt16, 100, 1, kJustPastTheLimit, kOutRate, 120},
+                      RefusedCase{kResampleInt16, 0, 1, 6e6f}));
+
+// Down to the limit the buffers hold the filter's history whatever the
+// blocks: the outputs are the filter at their times, for the quality the
+// engine uses (at its highest input rate, and at the limit) and for the
+// narrowest and the widest filter.
+struct LowRatioCase {
+    int32_t sampleType;
+    int32_t quality;
+    float inRate;
+    int32_t offset;     // the history it needs, in frames
+    int32_t frames;     // input frames of the stream
+    int32_t maxBlock;   // blocks of 0 to maxBlock frames
+    // The stream starts with the look-ahead of a filter one frame narrower
+    // than the limit's (no output), then 501 frames and an empty block at the
+    // limit: the offset grows by one frame on the 501 frames, whose one output
+    // leaves the read time just behind the offset, and the empty block then
+    // moves the history from the buffer's first frame on.
+    bool edge = false;
+};
+
+class ResampleLowRatio : public ::testing::TestWithParam<LowRatioCase> {};
+
+TEST_P(ResampleLowRatio, OutputsAreTheFilterAtTheirTimes)
+{
+    const LowRatioCase& c = GetParam();
+    const std::vector<float> shape = noise(static_cast<size_t>(c.frames), 91);
+    const int32_t halfWidth = c.quality + 1;
+    const int32_t leadIn = c.edge ? c.offset - 1 : 0;
+    const float leadInRate = kOutRate * (501.0f - 1.5f / static_cast<float>(halfWidth));
+    std::vector<int32_t> blocks;
+    if (c.edge)
+        blocks = {501, 0};
+    // Empty blocks and a few frames among large ones.
+    std::mt19937 random(92);
+    std::uniform_int_distribution<int32_t> size(0, c.maxBlock);
+    for (int32_t left = c.frames - leadIn - (c.edge ? 501 : 0); left > 0;) {
+        const int32_t n = std::min(left, random() % 4 == 0 ? size(random) % 4 : size(random));
+        blocks.push_back(n);
+        left -= n;
+    }
+    const ResampleReference reference(c.inRate, kOutRate, c.quality);
+    const auto expectFilter = [&](const auto& out, const std::vector<float>& x, double scale,
+                                  double tolerance) {
+        size_t compared = 0;
+        // Every output at the engine's quality; a spread of them for the
+        // widest filter, whose outputs each take 120,000 taps.
+        const size_t every = c.quality > 60 ? 7 : 1;
+        for (size_t k = 0; k < out.size(); k += every) {
+            if (!reference.covered(static_cast<int64_t>(k), static_cast<int64_t>(x.size())))
+                continue;
+            ASSERT_NEAR(out[k], reference.output(x, static_cast<int64_t>(k)) * scale, tolerance)
+                << k;
+            ++compared;
+        }
+        EXPECT_GT(compared, 10u);
+    };
+    // The lead-in, then the blocks at the ratio.
+    const auto stream = [&](auto* probe, const auto& x) {
+        using Sample = typename std::decay_t<decltype(x)>::value_type;
+        std::vector<Sample> none(8);
+        for (int32_t at = 0; at < leadIn; at += c.maxBlock) {
+            const int32_t n = std::min(c.maxBlock, leadIn - at);
+            EXPECT_EQ(resampleProcess(probe, x.data() + at, none.data(), leadInRate, kOutRate, 1, n), 0);
+        }
+        EXPECT_EQ(probe->offset, leadIn > 0 ? leadIn : 2 * halfWidth);
+        const std::vector<Sample> rest(x.begin() + leadIn, x.end());
+        return runStream<Sample>(probe, rest, blocks, c.inRate);
+    };
+    if (c.sampleType == kResampleFloat) {
+        FloatProbe* probe = new FloatProbe(c.quality, c.maxBlock, 1);
+        ASSERT_EQ(probe->init(), kStatusOk);
+        const std::vector<float> out = stream(probe, shape);
+        EXPECT_EQ(probe->offset, c.offset);
+        delete probe;
+        expectFilter(out, shape, 1.0, 4e-6);
+    } else {
+        // Q15 within a few steps, as at the engine's rates.
+        std::vector<int16_t> x(shape.size());
+        std::vector<float> exact(shape.size());
+        for (size_t i = 0; i < x.size(); ++i) {
+            x[i] = static_cast<int16_t>(std::fmax(-32768.0f, std::fmin(32767.0f, std::round(shape[i] * 20000.0f))));
+            exact[i] = x[i];
+        }
+        IntProbe* probe = new IntProbe(c.quality, c.maxBlock, 1);
+        ASSERT_EQ(probe->init(), kStatusOk);
+        const std::vector<int16_t> out = stream(probe, x);
+        EXPECT_EQ(probe->offset, c.offset);
+        delete probe;
+        const double fixedGain =
+            static_cast<int32_t>(static_cast<float>(reference.gain) * 32768.0f) / 32768.0;
+        expectFilter(out, exact, fixedGain / reference.gain * (32767.0 / 32768.0), 4.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DownToTheLimit, ResampleLowRatio,
+    ::testing::Values(LowRatioCase{kResampleFloat, 6, 5.5e6f, 3493, 200000, 16384},
+                      LowRatioCase{kResampleFloat, 6, kAtTheLimit, 3507, 300000, 16384},
+                      LowRatioCase{kResampleFloat, 6, kAtTheLimit, 3507, 100000, 4096, true},
+                      LowRatioCase{kResampleFloat, 1, kAtTheLimit, 1002, 100000, 1024, true},
+                      LowRatioCase{kResampleFloat, 120, kAtTheLimit, 60621, 300000, 16384},
+                      LowRatioCase{kResampleFloat, 120, kAtTheLimit, 60621, 300000, 16384, true},
+                      LowRatioCase{kResampleInt16, 6, 5.5e6f, 3493, 200000, 16384},
+                      LowRatioCase{kResampleInt16, 6, kAtTheLimit, 3507, 100000, 4096, true},
+                      LowRatioCase{kResampleInt16, 120, kAtTheLimit, 60621, 300000, 16384}),
+    [](const auto& info) {
+        return std::string(info.param.sampleType == kResampleFloat ? "Float" : "Q15") + "_q" +
+               std::to_string(info.param.quality) + "_" + rateName(info.param.inRate) +
+               (info.param.edge ? "_edge" : "");
+    });
 
 // ---- layout, variants and the less used operations ------------------------
 
@@ -528,6 +696,22 @@ TEST(CResampleFloat, InterleavedChannelsAreConvertedEachOnItsOwn)
         ASSERT_EQ(out[2 * k], l[k]) << k;
         ASSERT_EQ(out[2 * k + 1], r[k]) << k;
     }
+}
+
+// A float converter whose buffer holds 2^29 floats or more, past the kernels'
+// int32 byte count of one fill (one channel of 2^29 frames: about 2 GiB), is
+// made and converts as one with a small buffer does. The optional command of
+// the README; skipped when the machine lacks the memory.
+TEST(CResampleFloat, DISABLED_BufferOfMoreThan2To29Floats)
+{
+    if (!testing_memory::memoryAvailable(int64_t{5} << 29))
+        GTEST_SKIP() << "needs 2.5 GiB of free memory";
+    const std::vector<float> x = noise(20000, 71);
+    const std::vector<int32_t> blocks = randomBlocks(x.size(), 64, 4000, 7);
+    Converter large(kResampleFloat, 1 << 29);
+    ASSERT_NE(large.get(), nullptr);
+    Converter small;
+    EXPECT_EQ(runStream(large.get(), x, blocks, 48000.0f), runStream(small.get(), x, blocks, 48000.0f));
 }
 
 // Blocks of a few frames and empty ones at a ratio just above 1 let the read

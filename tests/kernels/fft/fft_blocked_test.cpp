@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "kernels/fft/fft_kernels.h"
 #include "kernels/fft/fft_rules.h"
 #include "kernels/kernel_sets.h"
+#include "tests/MemoryAvailable.h"
 #include "tests/kernels/fft/fft_test_support.h"
 
 namespace {
@@ -429,18 +429,7 @@ TEST(BlockedScaling, ForwardScaledOnceBeforeTheOuterPasses) {
 
 // ---- the recursion against closed-form spectra ----------------------------------
 
-// Whether the machine has `bytes` available now (MemAvailable).
-bool memoryAvailable(int64_t bytes) {
-    std::ifstream in("/proc/meminfo");
-    std::string key;
-    int64_t kb = 0;
-    std::string unit;
-    while (in >> key >> kb >> unit) {
-        if (key == "MemAvailable:")
-            return kb * 1024 >= bytes;
-    }
-    return false;
-}
+using testing_memory::memoryAvailable;
 
 // cos and sin of 2 pi m / N for any m from two tables of 2^(k/2) entries
 // (double: errors near 1e-16, far below the float bound).
