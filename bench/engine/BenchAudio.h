@@ -18,6 +18,14 @@
 namespace varnel {
 namespace bench {
 
+// Median of a run's figures (the mean of the middle two for an even count).
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 struct StereoAudio {
     std::vector<float> left, right;
     int frames() const { return static_cast<int>(left.size()); }

@@ -70,9 +70,9 @@ int32_t IterativeHSS::init(const Params& p)
 {
     // A NaN or infinite field fails too: it would give no bin index, and a
     // NaN stop level would stop nothing.
-    const auto finite = [](float v) { return std::isfinite(v); };
-    if (!finite(p.minFrequency) || !finite(p.minPitch) || !finite(p.maxPitch) ||
-        !finite(p.maxHarmonicFrequency) || !finite(p.stopRatio))
+    if (!std::isfinite(p.minFrequency) || !std::isfinite(p.minPitch) ||
+        !std::isfinite(p.maxPitch) || !std::isfinite(p.maxHarmonicFrequency) ||
+        !std::isfinite(p.stopRatio))
         return kFeatureInvalidParameters;
     if (p.minFrequency <= 0.0f || p.binsPerSemitone < 1 || p.binCount < 1 || p.minPitch < 0.0f ||
         p.maxPitch < 0.0f || p.minPitch > p.maxPitch || p.maxHarmonicFrequency <= 0.0f ||

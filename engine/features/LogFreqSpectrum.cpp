@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include <emmintrin.h>
 
@@ -216,7 +215,8 @@ LogFreqSpectrum::FineGrid::FineGrid(const Params& p)
     const float s = std::log(2.0f) / b;
     for (int32_t n = 0; n < m; ++n) {
         Bin& bin = bins[n];
-        bin.fine = next;
+        float* const w = next;
+        bin.fine = w;
         const int32_t points = std::max(bin.last - bin.first + 1, 0);
         next += paddedCount(points);
         if (points == 0)
@@ -224,7 +224,6 @@ LogFreqSpectrum::FineGrid::FineGrid(const Params& p)
         logs.cover(bin.first, bin.last);
         const float* f = logs.frequency();
         const float* l = logs.log2();
-        float* w = const_cast<float*>(bin.fine);
         // Raised cosine over one bin either side on the log2 axis, divided by
         // the bin's width in Hz at f.
         const float centre = std::pow(2.0f, static_cast<float>(n) / b) * p.minFrequency;

@@ -124,7 +124,7 @@ private:
     // the sums hold).
     int32_t level = 0;
     CvrlfFFT_If* fft = nullptr;
-    // FFT bins any log-frequency bin reads, rounded up (see init).
+    // FFT bins any log-frequency bin reads, rounded up (see design).
     int32_t readBins = 0;
     Vector<float> spectrum;
 };

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine/BenchAudio.h"
 #include "engine/PitchExtraction.h"
 #include "engine/vELORnIf.h"
 #include "engine/vectorops/EngineMemory.h"
@@ -44,13 +45,6 @@ const float kRates[] = {11025.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.
 double milliseconds(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 // The engine memory one instance holds once created.
@@ -182,7 +176,8 @@ int main(int argc, char** argv)
             const LogFreqSpectrum::FineGrid g(PitchExtraction::spectrumParams());
             grid.push_back(milliseconds(t0, Clock::now()));
         }
-        std::printf("start-up: the front end's spectrum grid %.3f ms (once per process)\n", median(grid));
+        std::printf("start-up: the front end's spectrum grid %.3f ms (once per process)\n",
+                    bench::median(grid));
     }
     std::printf("%9s %9s %10s %10s %9s %16s %12s %9s\n", "rate Hz", "instance", "create ms", "copy ms",
                 "/ copy", "first create ms", "first touch", "/ touch");
@@ -205,12 +200,12 @@ int main(int argc, char** argv)
                 touches.push_back(touch);
             }
         }
-        const double create = median(made), copy = median(copied);
+        const double create = bench::median(made), copy = bench::median(copied);
         std::printf("%9.0f %6.0f KiB %10.3f %10.4f %9.1f", rate, bytes / 1024.0, create, copy, create / copy);
         if (firsts.empty()) {
             std::printf(" %16s %12s %9s\n", "-", "-", "-");
         } else {
-            const double first = median(firsts), touch = median(touches);
+            const double first = bench::median(firsts), touch = bench::median(touches);
             std::printf(" %16.3f %9.3f ms %9.1f\n", first, touch, first / touch);
         }
     }

@@ -45,13 +45,6 @@ double seconds(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double>(b - a).count();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
 struct Input {
     const char* name;
     bench::StereoAudio stereo;
@@ -166,10 +159,11 @@ int main(int argc, char** argv)
                 results.push_back(e.results * 1e3);
             }
             std::printf("%5d  %-8s  %11.0f  %9.0f  %5.2f  (%.2f-%.2f)  %9.2f  %10.3f  %s / %s\n",
-                        level, in.name, median(engine), median(peer), median(ratio),
+                        level, in.name, bench::median(engine), bench::median(peer),
+                        bench::median(ratio),
                         *std::min_element(ratio.begin(), ratio.end()),
-                        *std::max_element(ratio.begin(), ratio.end()), median(create),
-                        median(results), e.general.c_str(),
+                        *std::max_element(ratio.begin(), ratio.end()), bench::median(create),
+                        bench::median(results), e.general.c_str(),
                         peerKeyText(p.key).c_str());
         }
     }
