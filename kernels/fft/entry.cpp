@@ -63,10 +63,8 @@ struct FftSetRoutines {
         }
     }
 };
-using Traits = FftSetRoutines;
 
 const FftSetRules& rules() { return fftSetRules(KernelSet::KERNEL_SET); }
-
 
 // The work area of one transform: the caller's buffer aligned up to 32, or
 // a block of the record's workBytes for the call.
@@ -98,7 +96,6 @@ private:
 
 // Whether the transform of an order reads its input in the one-pass
 // kernel's gathering first pass, which can form the windowed values there.
-template <class T>
 bool gathersInput(int32_t order) {
     if (order <= rules().lastCodeletOrder || order > rules().lastOnePassOrder) {
         return false;
@@ -121,13 +118,14 @@ void windowInto(const float* src, const float* window, float* dst, int64_t n) {
 // dst (in place for the inverse), scaled when the direction asks for it.
 // A window (forward only, on an order that gathersInput) multiplies each
 // input float as it is read.
-template <class T, bool kInverse>
+template <bool kInverse>
 void complexTransform(const float* src, const float* window, float* dst, const FftSpec* spec, float* work) {
     const int32_t order = spec->order;
     const bool scaled = (kInverse ? spec->scaleInverse : spec->scaleForward) != 0;
     const int64_t half = int64_t{1} << (order - 1);
     if (order <= rules().lastCodeletOrder) {
-        const auto& codelets = kInverse ? T::codelets().inverse : T::codelets().forward;
+        const auto& codelets =
+            kInverse ? FftSetRoutines::codelets().inverse : FftSetRoutines::codelets().forward;
         if (scaled) {
             codelets.complexScaled[order - 1](src, dst, spec->scale);
         } else {
@@ -137,15 +135,15 @@ void complexTransform(const float* src, const float* window, float* dst, const F
     }
     if (order <= rules().lastOnePassOrder) {
         if (order == rules().bitReversedOrder) {
-            T::template bitReversedTransform<kInverse>(src, dst, spec, work);
+            FftSetRoutines::bitReversedTransform<kInverse>(src, dst, spec, work);
         } else {
             const float* twiddles = static_cast<const float*>(spec->twiddles);
             if (kInverse) {
-                T::radixInverse(src, dst, half, twiddles, spec->bitReverse, work);
+                FftSetRoutines::radixInverse(src, dst, half, twiddles, spec->bitReverse, work);
             } else if (window != nullptr) {
-                T::radixForwardWindowed(src, window, dst, half, twiddles, spec->bitReverse, work);
+                FftSetRoutines::radixForwardWindowed(src, window, dst, half, twiddles, spec->bitReverse, work);
             } else {
-                T::radixForward(src, dst, half, twiddles, spec->bitReverse, work);
+                FftSetRoutines::radixForward(src, dst, half, twiddles, spec->bitReverse, work);
             }
         }
         if (scaled) {
@@ -153,11 +151,11 @@ void complexTransform(const float* src, const float* window, float* dst, const F
         }
         return;
     }
-    T::template blockedTransform<kInverse>(src, dst, spec, work);
+    FftSetRoutines::blockedTransform<kInverse>(src, dst, spec, work);
 }
 
 // kWindowed (forward only): the input is src[i] * window[i].
-template <class T, bool kInverse, bool kWindowed = false>
+template <bool kInverse, bool kWindowed = false>
 KernelStatus transform(const float* src, const float* window, float* dst, const FftSpec* spec, uint8_t* work) {
     static_assert(!(kInverse && kWindowed), "a window only before a forward transform");
     if (spec == nullptr) {
@@ -170,7 +168,7 @@ KernelStatus transform(const float* src, const float* window, float* dst, const 
         return kKernelNullPointer;
     }
     const int32_t order = spec->order;
-    if (kWindowed && !gathersInput<T>(order)) {
+    if (kWindowed && !gathersInput(order)) {
         // dst takes the products and the transform runs there in place; the
         // work area comes first, so a failure leaves dst untouched.
         const WorkArea area(spec, work);
@@ -178,10 +176,11 @@ KernelStatus transform(const float* src, const float* window, float* dst, const 
             return kKernelNoMemory;
         }
         windowInto(src, window, dst, int64_t{1} << order);
-        return transform<T, kInverse>(dst, nullptr, dst, spec, reinterpret_cast<uint8_t*>(area.area()));
+        return transform<kInverse>(dst, nullptr, dst, spec, reinterpret_cast<uint8_t*>(area.area()));
     }
     if (order <= 4) {
-        const auto& codelets = kInverse ? T::codelets().inverse : T::codelets().forward;
+        const auto& codelets =
+            kInverse ? FftSetRoutines::codelets().inverse : FftSetRoutines::codelets().forward;
         if ((kInverse ? spec->scaleInverse : spec->scaleForward) != 0) {
             codelets.realScaled[order](src, dst, spec->scale);
         } else {
@@ -195,18 +194,18 @@ KernelStatus transform(const float* src, const float* window, float* dst, const 
     }
     const int32_t half = int32_t{1} << (order - 1);
     if (!kInverse) {
-        complexTransform<T, false>(src, kWindowed ? window : nullptr, dst, spec, area.area());
+        complexTransform<false>(src, kWindowed ? window : nullptr, dst, spec, area.area());
         const float re = dst[0], im = dst[1];
         dst[0] = re + im;
         dst[1] = re - im;
-        T::realSplitForward(dst, half, static_cast<const float*>(spec->splitForward));
+        FftSetRoutines::realSplitForward(dst, half, static_cast<const float*>(spec->splitForward));
     } else {
         // Both read before either is written: src may be dst.
         const float dc = src[0], nyquist = src[1];
         dst[0] = dc + nyquist;
         dst[1] = dc - nyquist;
-        T::realSplitInverse(src, dst, half, static_cast<const float*>(spec->splitInverse));
-        complexTransform<T, true>(dst, nullptr, dst, spec, area.area());
+        FftSetRoutines::realSplitInverse(src, dst, half, static_cast<const float*>(spec->splitInverse));
+        complexTransform<true>(dst, nullptr, dst, spec, area.area());
     }
     return kKernelOk;
 }
@@ -304,16 +303,16 @@ KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint, u
             spec->bitReverse = reinterpret_cast<int32_t*>(p);
             p = reinterpret_cast<uint8_t*>(fftBitReverseTable(h, reinterpret_cast<int32_t*>(p)));
             spec->twiddles = p;
-            p = static_cast<uint8_t*>(Traits::radixTwiddles(h, source, sourceOrder, p));
+            p = static_cast<uint8_t*>(FftSetRoutines::radixTwiddles(h, source, sourceOrder, p));
             spec->workBytes = static_cast<int32_t>(((int64_t{8} << h) + 31) & ~int64_t{31});
         } else {
             spec->bitReverse = reinterpret_cast<int32_t*>(p);
-            p = static_cast<uint8_t*>(Traits::blockedSetup(spec, h, source, sourceOrder, p));
+            p = static_cast<uint8_t*>(FftSetRoutines::blockedSetup(spec, h, source, sourceOrder, p));
         }
         spec->splitForward = p;
-        p = static_cast<uint8_t*>(Traits::splitTableForward(order, source, sourceOrder, p));
+        p = static_cast<uint8_t*>(FftSetRoutines::splitTableForward(order, source, sourceOrder, p));
         spec->splitInverse = p;
-        Traits::splitTableInverse(order, source, sourceOrder, p);
+        FftSetRoutines::splitTableInverse(order, source, sourceOrder, p);
     }
     // Last: only a complete record carries the id.
     spec->id = kFftSpecId;
@@ -322,16 +321,16 @@ KernelStatus fftInit(FftSpec** out, int32_t order, int32_t flag, int32_t hint, u
 }
 
 KernelStatus fftForward(const float* src, float* dst, const FftSpec* spec, uint8_t* work) {
-    return transform<Traits, false>(src, nullptr, dst, spec, work);
+    return transform<false>(src, nullptr, dst, spec, work);
 }
 
 KernelStatus fftForwardWindowed(const float* src, const float* window, float* dst, const FftSpec* spec,
                                 uint8_t* work) {
-    return transform<Traits, false, true>(src, window, dst, spec, work);
+    return transform<false, true>(src, window, dst, spec, work);
 }
 
 KernelStatus fftInverse(const float* src, float* dst, const FftSpec* spec, uint8_t* work) {
-    return transform<Traits, true>(src, nullptr, dst, spec, work);
+    return transform<true>(src, nullptr, dst, spec, work);
 }
 
 } // namespace KERNEL_SET

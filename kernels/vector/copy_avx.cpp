@@ -1,4 +1,5 @@
-// Copies of the Avx set: 32-byte moves below 16 KB, back-to-front 16-byte
+// Copies of the Avx set: below 16 KB 32-byte moves (16-byte loads from a
+// source off 16-byte alignment), back-to-front 16-byte
 // moves above (the end, written first, does not evict the start), string
 // moves for the large copies of the blocked FFT path.
 

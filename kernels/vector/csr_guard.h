@@ -2,8 +2,9 @@
 
 // The SSE control and status register around a kernel call, read and
 // written by volatile asm with a memory clobber so that no load or store
-// of the kernel moves across. Sources that use these are built with
-// -frounding-math: the compiler may then not assume round to nearest.
+// of the kernel moves across. Sources that change the rounding with these
+// are built with -frounding-math: the compiler may then not assume round
+// to nearest.
 
 #include <cstdint>
 
