@@ -238,7 +238,7 @@ bool MainComponent::load (const juce::File& file)
     // round trip made while the analysis window closes can take the expose
     // event for the area it covered into the client's queue, where it waits
     // for further input when the analysis ran from a queued message (a
-    // drop). So that area is painted here.
+    // drop). So the window is painted again here.
     repaint();
 
     hasResults = true;

@@ -34,6 +34,16 @@ juce::Component* topModal()
     return juce::ModalComponentManager::getInstance()->getModalComponent (0);
 }
 
+bool showsLabel (juce::Component* root, const juce::String& text)
+{
+    return findChild<juce::Label> (root, [&text] (juce::Label& l) { return l.isVisible() && l.getText() == text; }) != nullptr;
+}
+
+juce::String tuningText (float hz)
+{
+    return "A4 @ " + juce::String::formatted ("%.1f", (double) hz) + " Hz";
+}
+
 AnalysisResults analyseWithEngine (const juce::File& file, int blockSize)
 {
     juce::AudioFormatManager formats;

@@ -30,6 +30,12 @@ T* findChild (juce::Component* root, const std::function<bool (T&)>& matches = {
     return nullptr;
 }
 
+// Whether a visible label below root (root included) reads text.
+bool showsLabel (juce::Component* root, const juce::String& text);
+
+// The tuning line the window shows for a frequency in Hz.
+juce::String tuningText (float hz);
+
 // The button of the given text below root.
 juce::Button* findButton (juce::Component* root, const juce::String& text);
 

@@ -35,8 +35,7 @@ namespace {
 
 using apptest::dispatchPending;
 using apptest::dispatchUntil;
-
-juce::String tuningText (float hz) { return "A4 @ " + juce::String::formatted ("%.1f", (double) hz) + " Hz"; }
+using apptest::tuningText;
 
 class MainComponentTest : public ::testing::Test
 {

@@ -116,13 +116,10 @@ TEST (Application, PictureOfTheWindowAfterAnAnalysis)
 
     content->filesDropped ({ file.getFullPathName() }, 10, 10);
     apptest::dispatchPending();
-    const auto shows = [content] (const juce::String& text)
-    {
-        return apptest::findChild<juce::Label> (content, [&text] (juce::Label& l) { return l.getText() == text; }) != nullptr;
-    };
+    const auto shows = [content] (const juce::String& text) { return apptest::showsLabel (content, text); };
     EXPECT_TRUE (shows ("1. " + expected.general1));
     EXPECT_TRUE (shows ("3.   " + expected.general3));
-    EXPECT_TRUE (shows ("A4 @ " + juce::String::formatted ("%.1f", (double) expected.tuningFrequency) + " Hz"));
+    EXPECT_TRUE (shows (apptest::tuningText (expected.tuningFrequency)));
 
     const auto picture = content->createComponentSnapshot (content->getLocalBounds(), true, 1.0f);
     EXPECT_EQ (picture.getWidth(), 530);
@@ -155,10 +152,7 @@ protected:
 
     void TearDown() override { apptest::dispatchPending(); }
 
-    bool shows (const juce::String& text) const
-    {
-        return apptest::findChild<juce::Label> (content, [&text] (juce::Label& l) { return l.isVisible() && l.getText() == text; }) != nullptr;
-    }
+    bool shows (const juce::String& text) const { return apptest::showsLabel (content, text); }
 
     // A chord file with what the engine makes of it.
     juce::File makeChordWav (const juce::String& name, double seconds, AnalysisResults& expected)
@@ -168,11 +162,6 @@ protected:
         expected = apptest::analyseWithEngine (file, 4096);
         EXPECT_TRUE (expected.general1.isNotEmpty());
         return file;
-    }
-
-    static juce::String tuningText (const AnalysisResults& r)
-    {
-        return "A4 @ " + juce::String::formatted ("%.1f", (double) r.tuningFrequency) + " Hz";
     }
 
     testaudio::TempFolder folder;
@@ -232,7 +221,7 @@ TEST_P (RefusedDrop, DoesNotBlockTheNextDrop)
     ASSERT_TRUE (GetParam().drop (*window, good));
     EXPECT_TRUE (apptest::dispatchUntil ([this, &expected] { return shows ("1. " + expected.general1); }));
     EXPECT_TRUE (shows ("3.   " + expected.general3));
-    EXPECT_TRUE (shows (tuningText (expected)));
+    EXPECT_TRUE (shows (apptest::tuningText (expected.tuningFrequency)));
 }
 
 INSTANTIATE_TEST_SUITE_P (Ways, RefusedDrop,
