@@ -185,7 +185,7 @@ float portableWeight(const float* kernel, const float* fine, int32_t first, int3
 }
 
 // With the portable dot in the table the design sums eight FFT bins side by
-// side; every weight is still the portable dot over its kernel span.
+// side; every weight is the portable dot over its kernel span.
 TEST(LogFreqSpectrum, PortableWeightsAreEachSpansPortableDot)
 {
     const LogFreqSpectrum::Params p = engineParams();

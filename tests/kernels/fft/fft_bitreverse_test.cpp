@@ -18,13 +18,11 @@ struct BitReversal {
 };
 void PrintTo(const BitReversal& b, std::ostream* os) { *os << b.name; }
 
-bool hasAvx() { return __builtin_cpu_supports("avx"); }
-
 const std::vector<BitReversal>& bitReversals() {
     static const std::vector<BitReversal> sets = {
-        {"Avx", SimdKernels::Avx::fftBitReverseInPlace, SimdKernels::Avx::fftBitReverseCopy, hasAvx},
-        {"Sse41", SimdKernels::Sse41::fftBitReverseInPlace, SimdKernels::Sse41::fftBitReverseCopy, hasSse41},
-        {"Sse3", SimdKernels::Sse3::fftBitReverseInPlace, SimdKernels::Sse3::fftBitReverseCopy, hasSse2},
+        {"Avx", SimdKernels::Avx::fftBitReverseInPlace, SimdKernels::Avx::fftBitReverseCopy, haveAvx},
+        {"Sse41", SimdKernels::Sse41::fftBitReverseInPlace, SimdKernels::Sse41::fftBitReverseCopy, haveSse41},
+        {"Sse3", SimdKernels::Sse3::fftBitReverseInPlace, SimdKernels::Sse3::fftBitReverseCopy, haveSse2},
     };
     return sets;
 }

@@ -22,6 +22,7 @@
 
 #include "kernels/fft/fft_rules.h"
 #include "kernels/fft/fft_sse.h"
+#include "tests/kernels/fft/fft_test_support.h"
 #include "tests/kernels/kernel_test_support.h"
 
 namespace ffttest {
@@ -54,10 +55,6 @@ struct FftSet {
 
 inline void PrintTo(const FftSet& s, std::ostream* os) { *os << s.name; }
 inline std::string fftSetName(const ::testing::TestParamInfo<FftSet>& i) { return i.param.name; }
-
-inline bool hasAvx() { return __builtin_cpu_supports("avx"); }
-inline bool hasSse41() { return __builtin_cpu_supports("sse4.1"); }
-inline bool hasSse2() { return true; }
 
 #define FFTTEST_SSE_SET(NS, QUADS, MAXNATURAL, MAXBITREVERSED, SUPPORTED)                                     \
     FftSet {                                                                                                   \
@@ -97,19 +94,18 @@ inline const FftSet& avx() {
                           [](const float* src, float* dst, int32_t count, const void* table) {
                               Avx::fftRealSplitInverse(src, dst, count, static_cast<const float*>(table));
                           },
-                          hasAvx};
+                          haveAvx};
     return s;
 }
 inline const FftSet& sse41() {
-    static const FftSet s = FFTTEST_SSE_SET(Sse41, false, 18, 18, hasSse41);
+    static const FftSet s = FFTTEST_SSE_SET(Sse41, false, 18, 18, haveSse41);
     return s;
 }
 inline const FftSet& sse3() {
-    static const FftSet s = FFTTEST_SSE_SET(Sse3, true, 16, 17, hasSse2);
+    static const FftSet s = FFTTEST_SSE_SET(Sse3, true, 16, 17, haveSse2);
     return s;
 }
 inline std::vector<FftSet> fftSets() { return {avx(), sse41(), sse3()}; }
-inline std::vector<FftSet> sseSets() { return {sse41(), sse3()}; }
 
 // The Avx objects may use AVX instructions anywhere, the Sse41 ones SSE4.1.
 #define FFTTEST_REQUIRE(set)                                                   \
@@ -315,15 +311,22 @@ inline size_t firstDifference(const float* a, const float* b, size_t n) {
 }
 
 // Whether f is a float nearest to the exact value x: either exactly the
-// rounding, or x so close to the midpoint of f and a neighbour that the
-// reference precision cannot tell.
-inline bool nearestFloat(float f, long double x) {
+// rounding, or a neighbour of it with x within `closeness` (relative) of
+// their midpoint, where a value computed in double precision may round
+// either way; each such neighbour is counted in *beside.
+inline bool nearestFloat(float f, long double x, long double closeness = 0x1p-50L, int* beside = nullptr) {
     const float r = static_cast<float>(x);
     if (bits(f) == bits(r) || (f == 0 && r == 0)) {
         return true;
     }
     const long double mid = (static_cast<long double>(f) + static_cast<long double>(r)) / 2;
-    return std::nextafter(f, r) == r && fabsl(x - mid) <= fabsl(x) * 0x1p-50L;
+    if (std::nextafter(f, r) == r && fabsl(x - mid) <= fabsl(x) * closeness) {
+        if (beside != nullptr) {
+            ++*beside;
+        }
+        return true;
+    }
+    return false;
 }
 
 } // namespace ffttest

@@ -56,8 +56,9 @@ Exact exactSinCos(int64_t t, int64_t n, long double closeness = 1e-17L) {
     return e;
 }
 
-// A double-precision computation lands within about 1e-16 of the value.
-constexpr long double kRunTimeCloseness = 1e-14L;
+// The run-time tables are computed in double: only within 2^-50 of a
+// midpoint may the other neighbour stand.
+constexpr long double kRunTimeCloseness = 0x1p-50L;
 
 TEST(QuarterSineTable, HoldsTheNearestFloats)
 {
@@ -102,14 +103,6 @@ TEST(RunTimeSineTable, MatchesTheLongDoubleValuesAndReturnsTheAlignedEnd)
     }
 }
 
-uint32_t reversedIndex(uint32_t v, int bitsCount) {
-    uint32_t r = 0;
-    for (int b = 0; b < bitsCount; ++b) {
-        r |= ((v >> b) & 1u) << (bitsCount - 1 - b);
-    }
-    return r;
-}
-
 TEST(BitReverseTable, TwiceTheReversedIndexThenAZero)
 {
     std::vector<int32_t> table((1 << 16) + 64);
@@ -118,7 +111,7 @@ TEST(BitReverseTable, TwiceTheReversedIndexThenAZero)
         const int64_t count = int64_t{1} << (h - 2);
         int32_t* end = SimdKernels::fftBitReverseTable(h, table.data());
         for (int64_t i = 0; i < count; ++i) {
-            ASSERT_EQ(table[static_cast<size_t>(i)], int32_t(2 * reversedIndex(uint32_t(i), h - 2))) << "h " << h << " i " << i;
+            ASSERT_EQ(table[static_cast<size_t>(i)], int32_t(2 * kerneltest::reverseBits(size_t(i), h - 2))) << "h " << h << " i " << i;
         }
         EXPECT_EQ(table[static_cast<size_t>(count)], 0);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(end),
@@ -180,20 +173,6 @@ TEST(RadixTwiddles, OrderTwelveStages)
     EXPECT_EQ(bytes, 8 * (m - 4));
 }
 
-const long double kPi = 3.141592653589793238462643383279502884L;
-
-// cos and sin of 2 pi x / g in long double, exact at multiples of a quarter
-// turn.
-long double sinTurn(int64_t x, int64_t g) {
-    x %= g;
-    if ((4 * x) % g == 0) {
-        const long double quarter[4] = {0.0L, 1.0L, 0.0L, -1.0L};
-        return quarter[4 * x / g];
-    }
-    return sinl(2 * kPi * static_cast<long double>(x) / static_cast<long double>(g));
-}
-long double cosTurn(int64_t x, int64_t g) { return sinTurn(4 * x + g, 4 * g); }
-
 // The floats nearest x (two beside a midpoint the reference cannot settle).
 std::vector<float> nearestCandidates(long double x) {
     const float r = static_cast<float>(x);
@@ -202,23 +181,6 @@ std::vector<float> nearestCandidates(long double x) {
         if (nearestFloat(f, x)) c.push_back(f);
     }
     return c;
-}
-
-// Whether f is the float nearest x. Within `closeness` of a midpoint of two
-// floats (where a source computed in double precision may round either
-// way) either neighbour passes, counted in *beside.
-bool nearestOrBeside(float f, long double x, long double closeness, int* beside) {
-    const float r = static_cast<float>(x);
-    if (bits(f) == bits(r) || (f == 0 && r == 0)) {
-        return true;
-    }
-    const float other = std::nextafter(r, f);
-    const long double mid = (static_cast<long double>(r) + static_cast<long double>(other)) / 2;
-    if (bits(f) == bits(other) && fabsl(x - mid) <= closeness * fabsl(x)) {
-        ++*beside;
-        return true;
-    }
-    return false;
 }
 
 long double closenessOf(int32_t order) { return order > 10 ? kRunTimeCloseness : 0.0L; }
@@ -324,9 +286,9 @@ TEST_P(Tables, RadixTwiddlesFollowThePlanStageByStage) {
                 for (int64_t q = 1; q < radix; ++q, w += 2 * width) {
                     for (int64_t l = 0; l < width; ++l) {
                         const int64_t k = width * g + l, turns = radix * span;
-                        ASSERT_TRUE(nearestOrBeside(w[l], sinOfTurn(q * k + turns / 4, turns), closenessOf(c.order), &beside))
+                        ASSERT_TRUE(nearestFloat(w[l], sinOfTurn(q * k + turns / 4, turns), closenessOf(c.order), &beside))
                             << "span " << span << " q " << q << " k " << k;
-                        ASSERT_TRUE(nearestOrBeside(w[width + l], -sinOfTurn(q * k, turns), closenessOf(c.order), &beside))
+                        ASSERT_TRUE(nearestFloat(w[width + l], -sinOfTurn(q * k, turns), closenessOf(c.order), &beside))
                             << "span " << span << " q " << q << " k " << k;
                     }
                 }
@@ -363,16 +325,16 @@ std::pair<float, float> entryOf(const FftSet& set, const float* table, int64_t k
 }
 
 void expectForwardWeight(std::pair<float, float> e, int64_t k, int64_t n, int32_t order, int* beside) {
-    ASSERT_TRUE(nearestOrBeside(2 * e.first, cosTurn(k, n), closenessOf(order), beside)) << "bin " << k;
+    ASSERT_TRUE(nearestFloat(2 * e.first, sinOfTurn(k + n / 4, n), closenessOf(order), beside)) << "bin " << k;
     bool match = false;
-    for (float s : nearestCandidates(sinTurn(k, n))) {
+    for (float s : nearestCandidates(sinOfTurn(k, n))) {
         match = match || bits(e.second) == bits(static_cast<float>(0.5 - 0.5 * static_cast<double>(s)));
     }
     ASSERT_TRUE(match) << "bin " << k;
 }
 void expectWeight(std::pair<float, float> e, int64_t k, int64_t n, int32_t order, int* beside) {
-    ASSERT_TRUE(nearestOrBeside(e.first, cosTurn(k, n), closenessOf(order), beside)) << "bin " << k;
-    ASSERT_TRUE(nearestOrBeside(e.second, -sinTurn(k, n), closenessOf(order), beside)) << "bin " << k;
+    ASSERT_TRUE(nearestFloat(e.first, sinOfTurn(k + n / 4, n), closenessOf(order), beside)) << "bin " << k;
+    ASSERT_TRUE(nearestFloat(e.second, -sinOfTurn(k, n), closenessOf(order), beside)) << "bin " << k;
 }
 
 // Below the set's two-level order: N/4 weights, forward (0.5 cos, 0.5 - 0.5

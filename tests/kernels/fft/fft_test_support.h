@@ -456,18 +456,12 @@ struct SetOrders {
 };
 inline void PrintTo(const SetOrders& s, std::ostream* os) { *os << s.set.name << "_" << s.group.name; }
 
-// For every set, the groups of its orders among `orders` up to `largest`
-// (and up to the last order the sets run).
+// For every set, the groups of its orders among `orders` up to `largest`.
 inline std::vector<SetOrders> setOrders(const std::vector<int32_t>& orders, int32_t largest = 19) {
     std::vector<SetOrders> out;
-    for (const FftEntry& set : allEntries()) {
-        std::vector<int32_t> own;
-        for (int32_t order : orders)
-            if (order <= kLastFftOrder)
-                own.push_back(order);
-        for (const OrderGroup& g : groupOrders(own, largest))
+    for (const FftEntry& set : allEntries())
+        for (const OrderGroup& g : groupOrders(orders, largest))
             out.push_back({set, g});
-    }
     return out;
 }
 // Every order a set runs.

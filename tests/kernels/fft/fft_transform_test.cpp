@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -318,8 +317,9 @@ TEST(FftAcrossSets, SseSetsGiveTheAvxResultsToRounding)
 {
     FFTTEST_REQUIRE_AVX();
     FFTTEST_REQUIRE_SET(sse41Entry());
+    static_assert(kLargestSweptOrder <= kLastFftOrder, "the sweep runs only orders every set runs");
     for (const FftEntry& set : {sse41Entry(), sse3Entry()}) {
-        for (int32_t order = 0; order <= std::min(kLastFftOrder, kLargestSweptOrder); ++order) {
+        for (int32_t order = 0; order <= kLargestSweptOrder; ++order) {
             SCOPED_TRACE(std::string(set.name) + " order " + std::to_string(order));
             Record a(avxEntry(), order), b(set, order);
             const std::vector<float> x = makeSignal(Signal::Random, a.n(), 12);

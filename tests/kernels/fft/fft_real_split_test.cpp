@@ -1,9 +1,10 @@
-// Real splits of the SSE sets: the forward split of a complex DFT gives the
+// Real splits of every set: the forward split of a complex DFT gives the
 // packed real spectrum, the inverse split followed by the inverse complex
 // DFT gives N x (double library transforms as oracles, both table forms);
 // the two-level forms against the split formula in double; the same bits at
-// every data offset, in place or not, and in both sets where both use one
-// level; the radix kernels and the splits together make the real FFT.
+// every data offset, in place or not; the radix kernels and the splits
+// together make the real FFT; Sse41 and Sse3 alike where both use one
+// level.
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ TEST_P(Split, InverseSplitThenInverseComplexDftIsNTimesTheSignal) {
     }
 }
 
-// The two-level form (from Sse41 order 21, Sse3 order 19) on arbitrary data against the split formula in double with
+// The two-level form (from order 19 in Avx and Sse3, 21 in Sse41) on arbitrary data against the split formula in double with
 // exact weights: X[k] = (Z[k] + conj Z[m]) / 2 - i/2 W (Z[k] - conj Z[m])
 // forward and Z'[k] = (X[k] + conj X[m]) + i conj W (X[k] - conj X[m])
 // inverse, W = e^{-2 pi i k / N}, m = N/2 - k.
@@ -223,8 +224,7 @@ TEST_P(Split, WithTheRadixKernelsTheyMakeTheRealTransform) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, Split, ::testing::ValuesIn(sseSets()),
-                         [](const ::testing::TestParamInfo<FftSet>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sets, Split, ::testing::ValuesIn(fftSets()), fftSetName);
 
 // Pair order with the SSE3 complex products and quad order with SSE2 give
 // the same bits wherever both sets use the one-level table.
