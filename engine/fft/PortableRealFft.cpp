@@ -426,8 +426,10 @@ void portableBitReverse(int32_t n, int32_t* scratch, float* a)
                 float* q0 = a + 2 * ((revLow << topShift) | (m << lo) | scratch[top]);
                 float* q1 = q0 + 2 * half;
                 const V v = _mm_loadu_ps(p);
-                const V x0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(q0)));
-                const V x1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(q1)));
+                // 8-byte loads defined for any float pointer (the FFT
+                // objects' data can be only 4-byte aligned).
+                const V x0 = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(q0));
+                const V x1 = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(q1));
                 _mm_storeu_ps(p, _mm_movelh_ps(x0, x1));
                 _mm_storel_pi(reinterpret_cast<__m64*>(q0), v);
                 _mm_storeh_pi(reinterpret_cast<__m64*>(q1), v);

@@ -342,23 +342,29 @@ TEST(PortableSplitTable, HalfCosines)
 
 class PortableBitReverse : public ::testing::TestWithParam<int32_t> {};
 
+// Also on data only 4-byte aligned: the FFT objects hand it any float
+// pointer, and the pairs are moved as 8-byte units.
 TEST_P(PortableBitReverse, PermutesComplexValuesWithinItsScratch)
 {
     const int32_t n = GetParam();
     const int32_t values = n / 2;
     const int32_t bits = int32_t(std::log2(double(values)) + 0.5);
-    Tables t(n);
-    std::vector<float> a(static_cast<size_t>(n));
-    for (int32_t i = 0; i < values; ++i) {
-        a[size_t(2 * i)] = float(i);
-        a[size_t(2 * i + 1)] = float(-i);
+    for (size_t offset : {0, 1}) {
+        SCOPED_TRACE("offset " + std::to_string(offset));
+        Tables t(n);
+        std::vector<float> storage(static_cast<size_t>(n) + 1);
+        float* a = storage.data() + offset;
+        for (int32_t i = 0; i < values; ++i) {
+            a[2 * i] = float(i);
+            a[2 * i + 1] = float(-i);
+        }
+        portableBitReverse(n, t.index.data() + 2, a);
+        for (int32_t i = 0; i < values; ++i) {
+            ASSERT_EQ(a[2 * i], float(reverseBits(i, bits))) << i;
+            ASSERT_EQ(a[2 * i + 1], -float(reverseBits(i, bits))) << i;
+        }
+        t.expectGuardsIntact();
     }
-    portableBitReverse(n, t.index.data() + 2, a.data());
-    for (int32_t i = 0; i < values; ++i) {
-        ASSERT_EQ(a[size_t(2 * i)], float(reverseBits(i, bits))) << i;
-        ASSERT_EQ(a[size_t(2 * i + 1)], -float(reverseBits(i, bits))) << i;
-    }
-    t.expectGuardsIntact();
 }
 
 INSTANTIATE_TEST_SUITE_P(PowersOfTwo, PortableBitReverse,
