@@ -518,7 +518,7 @@ bool CResampleBase::buffersFit() const
 
 bool CResampleBase::fits(int32_t channelCount, int32_t frames) const
 {
-    return frames <= maxFrames && channelCount <= maxChannels;
+    return frames >= 0 && frames <= maxFrames && channelCount == maxChannels;
 }
 
 double CResampleBase::widthOf(float factor) const
@@ -651,7 +651,7 @@ int32_t CResampleBase::outputFramesFor(int32_t frames, float inRate, float outRa
 {
     // process refuses such a block.
     const float factor = outRate / inRate;
-    if (frames > maxFrames || !holds(factor))
+    if (frames < 0 || frames > maxFrames || !holds(factor))
         return 0;
     int32_t n = pending + frames;
     if (first)
@@ -661,6 +661,9 @@ int32_t CResampleBase::outputFramesFor(int32_t frames, float inRate, float outRa
 
 void CResampleBase::preloadSamples(const void* src, int32_t channelCount, int32_t frames)
 {
+    // As process, a negative count or another channel layout is refused.
+    if (!fits(channelCount, frames))
+        return;
     channels = channelCount;
     const size_t samples = static_cast<size_t>(frames) * channelCount;
     if (samples > 0)

@@ -24,8 +24,10 @@ struct EvenCoefficients;
 // last bit, and with it an output's last bits, can differ now and then.
 //
 // Limits the caller keeps: finite rates; dst with room for the count that
-// calcOutputFrames gives. A block with more frames or channels than the
-// converter was made for is refused: process returns 0 and touches nothing.
+// calcOutputFrames gives. A block of fewer than 0 frames or more than the
+// converter was made for, or of another channel count than the one it was
+// made for, is refused: process returns 0 and touches nothing (and so does
+// preload).
 // So is a block at a ratio outRate / inRate of 1 / 501 or below (a filter
 // wider than the 501 * (quality + 1) frames of history the buffers hold), of
 // 0 or below, or NaN.

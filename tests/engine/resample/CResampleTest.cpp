@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/resample/CResample.h"
@@ -485,8 +487,11 @@ template <typename Sample>
 std::vector<Sample> runWithRefusals(CResampleBase* converter, const std::vector<Sample>& x,
                                     const std::vector<int32_t>& blocks, const RefusedCase& c)
 {
-    const std::vector<Sample> big(static_cast<size_t>(c.frames) * c.channels, Sample(100));
-    std::vector<Sample> dst(static_cast<size_t>(c.frames) * c.channels * 4 + 64, Sample(-7));
+    // Negative counts offer what a caller's arithmetic would: a pointer to
+    // a few samples and a count that is no size.
+    const size_t samples = static_cast<size_t>(std::max(c.frames, 1)) * std::max(c.channels, 1);
+    const std::vector<Sample> big(samples, Sample(100));
+    std::vector<Sample> dst(samples * 4 + 64, Sample(-7));
     const std::vector<Sample> dstBefore = dst;
     std::vector<Sample> out;
     size_t at = 0;
@@ -538,10 +543,18 @@ TEST_P(ResampleRefusedBlock, IsRefusedAndTouchesNothing)
 INSTANTIATE_TEST_SUITE_P(FramesOrChannels, ResampleRefusedBlock,
                          ::testing::Values(RefusedCase{kResampleFloat, 301, 1},
                                            RefusedCase{kResampleFloat, 16384, 1},
+                                           RefusedCase{kResampleFloat, -2, 1},
+                                           RefusedCase{kResampleFloat, -2000, 1},
+                                           RefusedCase{kResampleFloat, INT32_MIN, 1},
                                            RefusedCase{kResampleFloat, 300, 2},
                                            RefusedCase{kResampleFloat, 100, 8},
+                                           RefusedCase{kResampleFloat, 100, 0},
+                                           RefusedCase{kResampleFloat, 100, -1},
+                                           RefusedCase{kResampleFloat, -100, -1},
                                            RefusedCase{kResampleInt16, 301, 1},
-                                           RefusedCase{kResampleInt16, 200, 2}));
+                                           RefusedCase{kResampleInt16, -4, 1},
+                                           RefusedCase{kResampleInt16, 200, 2},
+                                           RefusedCase{kResampleInt16, 100, 0}));
 
 // The buffers hold offsets up to 501 * (quality + 1) frames: a width of
 // (quality + 1) / ratio + 1 frames that truncates to more is refused, at
@@ -748,6 +761,24 @@ TEST(CResampleFloat, PreloadedFramesPrecedeTheFirstBlock)
     ASSERT_GT(out.size(), 9000u);
     for (size_t k = 0; k < out.size() && k + 14 < whole.size(); ++k)
         ASSERT_EQ(out[k], whole[k + 14]) << k;
+}
+
+// Preloading a negative count or another channel layout than the
+// converter's does nothing: the stream comes out as from a fresh converter.
+TEST(CResampleFloat, PreloadRefusesWhatProcessRefuses)
+{
+    const std::vector<float> x = noise(6000, 73);
+    const std::vector<float> some(2 * 16385, 5.0f);
+    const std::vector<int32_t> blocks = fixedBlocks(x.size(), 1024);
+    Converter fresh;
+    const std::vector<float> want = runStream(fresh.get(), x, blocks, 44100.0f);
+    for (const auto& [channels, frames] : {std::pair{1, -1}, std::pair{1, -8000}, std::pair{0, 8},
+                                           std::pair{2, 8}, std::pair{1, 16385}}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(frames) + " frames");
+        Converter offered;
+        offered.get()->preload(some.data(), channels, frames);
+        EXPECT_EQ(runStream(offered.get(), x, blocks, 44100.0f), want);
+    }
 }
 
 class ResampleQ15 : public ::testing::TestWithParam<float> {};
