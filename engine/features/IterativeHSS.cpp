@@ -15,6 +15,12 @@ namespace {
 
 constexpr float kLn2 = 0.6931472f;
 
+// Whether v converts to an int32 (toward zero) with a value: NaN does not.
+bool isInt32(float v)
+{
+    return v > -2147483904.0f && v < 2147483648.0f;
+}
+
 } // namespace
 
 
@@ -68,32 +74,37 @@ IterativeHSS::~IterativeHSS() = default;
 
 int32_t IterativeHSS::init(const Params& p)
 {
-    // A NaN or infinite field fails too: it would give no bin index, and a
-    // NaN stop level would stop nothing.
-    if (!std::isfinite(p.minFrequency) || !std::isfinite(p.minPitch) ||
-        !std::isfinite(p.maxPitch) || !std::isfinite(p.maxHarmonicFrequency) ||
-        !std::isfinite(p.stopRatio))
-        return kFeatureInvalidParameters;
+    // The record's checks, in which a NaN fails none.
     if (p.minFrequency <= 0.0f || p.binsPerSemitone < 1 || p.binCount < 1 || p.minPitch < 0.0f ||
         p.maxPitch < 0.0f || p.minPitch > p.maxPitch || p.maxHarmonicFrequency <= 0.0f ||
         p.maxPitch > p.maxHarmonicFrequency || p.harmonicCount < 1 || p.stopRatio <= 0.0f ||
         p.maxIterations < 1)
         return kFeatureInvalidParameters;
-
-    params = p;
+    // Beyond the checks, a record is refused only where a bin index would
+    // have no value: 12 * binsPerSemitone past int32, or a position that is
+    // NaN or outside int32 when it becomes an int (a NaN frequency, or a
+    // ratio of frequencies past the float range).
+    if (p.binsPerSemitone > INT32_MAX / 12)
+        return kFeatureInvalidParameters;
     const float b = static_cast<float>(12 * p.binsPerSemitone);
-    // Positions past either end of the axis give no candidate, whichever
-    // they are: held just outside it, so that a ratio of frequencies beyond
-    // the float range (an infinite position) still converts to an index.
     const float lastBin = static_cast<float>(p.binCount - 1);
     const auto bin = [&](float f) {
-        const float at = f == 0.0f ? -FLT_MAX : std::log(f / p.minFrequency) * b / kLn2;
-        return std::clamp(at, -1.0f, lastBin + 1.0f);
+        return f == 0.0f ? -FLT_MAX : std::log(f / p.minFrequency) * b / kLn2;
     };
-    minCandidateBin = static_cast<int32_t>(std::ceil(std::max(bin(p.minPitch), 0.0f)));
-    maxCandidateBin = static_cast<int32_t>(std::floor(std::min(bin(p.maxPitch), lastBin)));
-    harmonicLimitBin =
-        static_cast<int32_t>(std::floor(std::min(bin(p.maxHarmonicFrequency), lastBin)));
+    // std::max and std::min return their first argument when it is NaN.
+    const float minAt = std::ceil(std::max(bin(p.minPitch), 0.0f));
+    const float maxAt = std::floor(std::min(bin(p.maxPitch), lastBin));
+    const float limitAt = std::floor(std::min(bin(p.maxHarmonicFrequency), lastBin));
+    // Offsets grow with h: the last one is the largest.
+    const float lastOffset =
+        std::log(static_cast<float>(p.harmonicCount)) * b / kLn2 + 0.5f;
+    if (!isInt32(minAt) || !isInt32(maxAt) || !isInt32(limitAt) || !isInt32(lastOffset))
+        return kFeatureInvalidParameters;
+
+    params = p;
+    minCandidateBin = static_cast<int32_t>(minAt);
+    maxCandidateBin = static_cast<int32_t>(maxAt);
+    harmonicLimitBin = static_cast<int32_t>(limitAt);
     if (params.harmonicWeight == nullptr)
         params.harmonicWeight = defaultHarmonicWeight;
     if (params.harmonicAttenuation == nullptr)
@@ -113,24 +124,33 @@ int32_t IterativeHSS::init(const Params& p)
     // A candidate uses exactly the harmonics whose bins stay at or below the
     // harmonic limit.
     harmonicsPerBin.resize(p.binCount);
+    int32_t mostHarmonics = 0;
     for (int32_t j = minCandidateBin; j <= maxCandidateBin; ++j) {
         const int32_t d = harmonicLimitBin - j;
         const float w = std::pow(2.0f, static_cast<float>(d) / b);
-        int32_t a = static_cast<int32_t>(std::ceil(w - 1.0f));
-        if (static_cast<int32_t>(std::log(static_cast<float>(a + 1)) * b / kLn2 + 0.5f) != d)
-            a = static_cast<int32_t>(std::floor(w - 1.0f));
-        harmonicsPerBin.data[j] = std::min(a + 1, p.harmonicCount);
+        // From w - 1 = harmonicCount on, both roundings give all the
+        // harmonics (and may be too large for an int).
+        int32_t used = p.harmonicCount;
+        if (static_cast<double>(w - 1.0f) < static_cast<double>(p.harmonicCount)) {
+            int32_t a = static_cast<int32_t>(std::ceil(w - 1.0f));
+            const float at = std::log(static_cast<float>(a + 1)) * b / kLn2 + 0.5f;
+            if (!isInt32(at) || static_cast<int32_t>(at) != d)
+                a = static_cast<int32_t>(std::floor(w - 1.0f));
+            used = std::min(a + 1, p.harmonicCount);
+        }
+        harmonicsPerBin.data[j] = used;
+        mostHarmonics = std::max(mostHarmonics, used);
     }
 
     // The candidates in blocks of kBlock lanes from minCandidateBin; lanes
     // past the last candidate use no harmonic. Every lane reads within the
-    // work buffer: the residual followed by zeros.
-    const int32_t candidates = std::max(maxCandidateBin - minCandidateBin + 1, 0);
+    // work buffer: the residual followed by zeros. A lane reads at most as
+    // far as the most harmonics of any candidate reach from it.
+    const int32_t candidates = candidateCount();
     const int32_t blocks = (candidates + kBlock - 1) / kBlock;
     const int32_t groups = blocks * (kBlock / kHarmonicGroup);
-    int32_t maxOffset = 0;
-    for (int32_t h = 0; h < p.harmonicCount; ++h)
-        maxOffset = std::max(maxOffset, offsets.data[h]);
+    const int32_t maxOffset = mostHarmonics > 0 ? offsets.data[mostHarmonics - 1] : 0;
+    const int32_t reach = candidates > 0 ? minCandidateBin + blocks * kBlock + maxOffset + 1 : 0;
     laneHarmonics.resize(blocks * kBlock);
     groupHarmonics.resize(2 * groups);
     for (int32_t g = 0; g < groups; ++g) {
@@ -158,10 +178,9 @@ int32_t IterativeHSS::init(const Params& p)
     for (Slot& slot : slots) {
         // The whole input is copied in, and the lanes read up to their last
         // harmonic: whichever reaches further.
-        slot.work.resize(
-            std::max(p.binCount, std::max(minCandidateBin, 0) + blocks * kBlock + maxOffset + 1));
+        slot.work.resize(std::max(p.binCount, reach));
         slot.pitch.resize(p.binCount);
-        slot.bounds.resize(std::max(minCandidateBin, 0) + blocks * kBlock);
+        slot.bounds.resize(candidates > 0 ? minCandidateBin + blocks * kBlock : 0);
         // Groups padded to a multiple of 32 with bound 0.
         slot.groupMax.resize((groups + 31) / 32 * 32);
         slot.stale.resize(words);
@@ -217,7 +236,7 @@ int32_t IterativeHSS::findPeak(const BlockPeak& blocks) const
     // otherwise the level's own search decides.
     const float* s = salience.data;
     const int32_t n = salience.count;
-    const int32_t candidates = std::max(maxCandidateBin - minCandidateBin + 1, 0);
+    const int32_t candidates = candidateCount();
     const int32_t fullEnd = minCandidateBin + candidates / kHarmonicBlock * kHarmonicBlock;
     float peak = blocks.peak;
     int32_t k = blocks.at;

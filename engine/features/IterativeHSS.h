@@ -47,8 +47,11 @@ public:
     IterativeHSS();
     ~IterativeHSS() override;
 
-    // 0, or 3 for an invalid record (nothing changed then); a NaN or
-    // infinite float field is invalid.
+    // 0, or 3 for an invalid record (nothing changed then). The record's
+    // comparisons pass a NaN (an infinite or NaN maxPitch, harmonic limit or
+    // stop ratio is served); a record whose bin positions are NaN or leave
+    // int32 (a NaN frequency, a ratio of frequencies past the float range)
+    // is invalid.
     int32_t init(const Params& p);
     int32_t process(const Vector<float>& in) override;
     int32_t getResult(Vector<float>& out) override;
@@ -118,6 +121,12 @@ private:
     // The first bin with the largest salience, as VectorOps::maxIndex finds
     // it, from the peak of the whole blocks and the bins outside them.
     int32_t findPeak(const BlockPeak& blocks) const;
+    // Candidate bins from minCandidateBin to maxCandidateBin; none when the
+    // range is empty, however far apart its ends are.
+    int32_t candidateCount() const
+    {
+        return maxCandidateBin < minCandidateBin ? 0 : maxCandidateBin - minCandidateBin + 1;
+    }
 
     Params params;
     int32_t minCandidateBin = 0;

@@ -5,7 +5,6 @@
 #include <limits>
 #include <random>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "engine/features/IterativeHSS.h"
@@ -55,20 +54,33 @@ TEST(IterativeHSS, EngineRecordMakesEveryBinACandidate)
     EXPECT_EQ(hss.getHarmonicsPerBin().data[240], 1);
 }
 
-TEST(IterativeHSS, CandidatesUseExactlyTheHarmonicsThatFit)
+// The engine's axis, and one of 83 octaves, where the harmonic limit lies
+// so far above the low candidates that 2^(d / B) - 1 leaves the int range.
+class HarmonicsThatFit : public ::testing::TestWithParam<IterativeHSS::Params> {};
+
+TEST_P(HarmonicsThatFit, CandidatesUseExactlyThem)
 {
+    const IterativeHSS::Params& p = GetParam();
     IterativeHSS hss;
-    ASSERT_EQ(hss.init(engineParams()), 0);
+    ASSERT_EQ(hss.init(p), 0);
+    const int last = p.binCount - 1;
+    ASSERT_EQ(hss.getMinCandidateBin(), 0);
+    ASSERT_EQ(hss.getMaxCandidateBin(), last);
+    ASSERT_EQ(hss.getHarmonicLimitBin(), last);
     const int* offsets = hss.getOffsets().data;
-    for (int j = 0; j < kAxisBins; ++j) {
+    for (int j = 0; j <= last; ++j) {
         const int n = hss.getHarmonicsPerBin().data[j];
-        ASSERT_GE(n, 1);
-        EXPECT_LE(j + offsets[n - 1], 255) << j;
-        if (n < 20) {
-            EXPECT_GT(j + offsets[n], 255) << j;
+        ASSERT_GE(n, 1) << j;
+        ASSERT_LE(n, p.harmonicCount) << j;
+        EXPECT_LE(j + offsets[n - 1], last) << j;
+        if (n < p.harmonicCount) {
+            EXPECT_GT(j + offsets[n], last) << j;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Axes, HarmonicsThatFit,
+                         ::testing::Values(engineParams(), IterativeHSS::Params(1e-20f, 1, 1000)));
 
 TEST(IterativeHSS, LonePeakIsCreditedWhole)
 {
@@ -155,106 +167,154 @@ TEST_P(SalienceAgainstDefinition, SameBitsAsTheCandidateByCandidateSum)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SalienceAgainstDefinition, ::testing::Range(1u, 9u));
 
-struct InvalidRecord {
+// Records the checks refuse, and those whose values pass them. The
+// comparisons pass a NaN and take infinities as numbers; a field that then
+// reaches a bin index as NaN or beyond int32 is refused like any other
+// invalid value, and the others are served as the steps give: the limits at
+// the last bin, and a stop level no energy lies above, so that no iteration
+// runs.
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+enum class Outcome { refused, engineSalience, noIteration };
+
+struct RecordCase {
     const char* name;
-    void (*spoil)(IterativeHSS::Params&);
+    void (*set)(IterativeHSS::Params&);
+    Outcome outcome;
 };
 
-class InvalidRecordTest : public ::testing::TestWithParam<InvalidRecord> {};
+class RecordTest : public ::testing::TestWithParam<RecordCase> {};
 
-TEST_P(InvalidRecordTest, IsRefusedAndChangesNothing)
+TEST_P(RecordTest, IsRefusedOrServed)
 {
+    const RecordCase& c = GetParam();
     IterativeHSS hss;
     ASSERT_EQ(hss.init(engineParams()), 0);
     IterativeHSS::Params p = engineParams();
-    GetParam().spoil(p);
-    EXPECT_EQ(hss.init(p), 3);
-    EXPECT_EQ(hss.getMaxCandidateBin(), 255);
-    EXPECT_EQ(hss.getOffsets().count, 20);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Records, InvalidRecordTest,
-    ::testing::Values(
-        InvalidRecord{"minFrequencyZero", [](IterativeHSS::Params& p) { p.minFrequency = 0; }},
-        InvalidRecord{"noBinsPerSemitone", [](IterativeHSS::Params& p) { p.binsPerSemitone = 0; }},
-        InvalidRecord{"noBins", [](IterativeHSS::Params& p) { p.binCount = 0; }},
-        InvalidRecord{"negativeMinPitch", [](IterativeHSS::Params& p) { p.minPitch = -1; }},
-        InvalidRecord{"minAboveMax",
-                      [](IterativeHSS::Params& p) {
-                          p.minPitch = 200;
-                          p.maxPitch = 100;
-                      }},
-        InvalidRecord{"maxAboveHarmonicLimit",
-                      [](IterativeHSS::Params& p) {
-                          p.maxPitch = 1000;
-                          p.maxHarmonicFrequency = 500;
-                      }},
-        InvalidRecord{"noHarmonics", [](IterativeHSS::Params& p) { p.harmonicCount = 0; }},
-        InvalidRecord{"stopRatioZero", [](IterativeHSS::Params& p) { p.stopRatio = 0; }},
-        InvalidRecord{"noIterations", [](IterativeHSS::Params& p) { p.maxIterations = 0; }}),
-    [](const ::testing::TestParamInfo<InvalidRecord>& info) { return info.param.name; });
-
-// A NaN or an infinity fails the record's checks like any other invalid value,
-// whichever float field holds it.
-struct FloatField {
-    const char* name;
-    float IterativeHSS::Params::*field;
-};
-
-class NonFiniteFieldTest
-    : public ::testing::TestWithParam<std::tuple<FloatField, float>> {};
-
-TEST_P(NonFiniteFieldTest, IsRefusedAndChangesNothing)
-{
-    const auto& [field, value] = GetParam();
-    IterativeHSS hss;
-    ASSERT_EQ(hss.init(engineParams()), 0);
-    IterativeHSS::Params p = engineParams();
-    p.*field.field = value;
-    EXPECT_EQ(hss.init(p), 3);
+    c.set(p);
+    EXPECT_EQ(hss.init(p), c.outcome == Outcome::refused ? 3 : 0);
+    // Refused: still the engine record's set-up. Served: the same bins.
     EXPECT_EQ(hss.getMinCandidateBin(), 0);
     EXPECT_EQ(hss.getMaxCandidateBin(), 255);
     EXPECT_EQ(hss.getHarmonicLimitBin(), 255);
-    // Still the engine record's salience.
-    Vector<float> in(kAxisBins);
-    in.data[100] = 3.0f;
-    hss.process(in);
-    EXPECT_EQ(resultOf(hss, false)[100], 3.0f);
+    EXPECT_EQ(hss.getOffsets().count, 20);
+    std::mt19937 rng(11);
+    std::exponential_distribution<float> level(4.0f);
+    std::vector<float> in(kAxisBins);
+    for (float& v : in)
+        v = level(rng);
+    Vector<float> input(kAxisBins);
+    std::memcpy(input.data, in.data(), sizeof(float) * kAxisBins);
+    hss.process(input);
+    if (c.outcome == Outcome::noIteration) {
+        EXPECT_EQ(resultOf(hss, false), std::vector<float>(kAxisBins, 0.0f));
+        EXPECT_EQ(resultOf(hss, true), in);
+        return;
+    }
+    std::vector<float> pitch, residual;
+    salienceDefinition(hss, engineParams(), in, pitch, residual);
+    EXPECT_EQ(resultOf(hss, false), pitch);
+    EXPECT_EQ(resultOf(hss, true), residual);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fields, NonFiniteFieldTest,
-    ::testing::Combine(
-        ::testing::Values(FloatField{"minFrequency", &IterativeHSS::Params::minFrequency},
-                          FloatField{"minPitch", &IterativeHSS::Params::minPitch},
-                          FloatField{"maxPitch", &IterativeHSS::Params::maxPitch},
-                          FloatField{"maxHarmonicFrequency",
-                                     &IterativeHSS::Params::maxHarmonicFrequency},
-                          FloatField{"stopRatio", &IterativeHSS::Params::stopRatio}),
-        ::testing::Values(std::numeric_limits<float>::quiet_NaN(),
-                          std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity())),
-    [](const ::testing::TestParamInfo<std::tuple<FloatField, float>>& info) {
-        const float v = std::get<1>(info.param);
-        return std::string(std::get<0>(info.param).name) +
-               (v != v ? "NaN" : v > 0 ? "PlusInfinity" : "MinusInfinity");
-    });
+    Records, RecordTest,
+    ::testing::Values(
+        // The checks.
+        RecordCase{"minFrequencyZero",
+                   [](IterativeHSS::Params& p) { p.minFrequency = 0; }, Outcome::refused},
+        RecordCase{"noBinsPerSemitone",
+                   [](IterativeHSS::Params& p) { p.binsPerSemitone = 0; }, Outcome::refused},
+        RecordCase{"noBins", [](IterativeHSS::Params& p) { p.binCount = 0; }, Outcome::refused},
+        RecordCase{"negativeMinPitch",
+                   [](IterativeHSS::Params& p) { p.minPitch = -1; }, Outcome::refused},
+        RecordCase{"minAboveMax",
+                   [](IterativeHSS::Params& p) {
+                       p.minPitch = 200;
+                       p.maxPitch = 100;
+                   },
+                   Outcome::refused},
+        RecordCase{"maxAboveHarmonicLimit",
+                   [](IterativeHSS::Params& p) {
+                       p.maxPitch = 1000;
+                       p.maxHarmonicFrequency = 500;
+                   },
+                   Outcome::refused},
+        RecordCase{"noHarmonics",
+                   [](IterativeHSS::Params& p) { p.harmonicCount = 0; }, Outcome::refused},
+        RecordCase{"stopRatioZero",
+                   [](IterativeHSS::Params& p) { p.stopRatio = 0; }, Outcome::refused},
+        RecordCase{"noIterations",
+                   [](IterativeHSS::Params& p) { p.maxIterations = 0; }, Outcome::refused},
+        // No int holds 12 * binsPerSemitone.
+        RecordCase{"binsPerOctavePastInt32",
+                   [](IterativeHSS::Params& p) { p.binsPerSemitone = INT32_MAX / 12 + 1; },
+                   Outcome::refused},
+        // A NaN bin of every bin index, and a ratio of +inf to +inf.
+        RecordCase{"minFrequencyNaN",
+                   [](IterativeHSS::Params& p) { p.minFrequency = kNaN; }, Outcome::refused},
+        RecordCase{"minFrequencyPlusInfinity",
+                   [](IterativeHSS::Params& p) { p.minFrequency = kInf; }, Outcome::refused},
+        RecordCase{"minFrequencyMinusInfinity",
+                   [](IterativeHSS::Params& p) { p.minFrequency = -kInf; }, Outcome::refused},
+        RecordCase{"minPitchNaN",
+                   [](IterativeHSS::Params& p) { p.minPitch = kNaN; }, Outcome::refused},
+        // Above maxPitch, or below 0.
+        RecordCase{"minPitchPlusInfinity",
+                   [](IterativeHSS::Params& p) { p.minPitch = kInf; }, Outcome::refused},
+        RecordCase{"minPitchMinusInfinity",
+                   [](IterativeHSS::Params& p) { p.minPitch = -kInf; }, Outcome::refused},
+        RecordCase{"maxPitchNaN",
+                   [](IterativeHSS::Params& p) { p.maxPitch = kNaN; }, Outcome::refused},
+        // Above the harmonic limit's FLT_MAX, unless that is infinite too.
+        RecordCase{"maxPitchPlusInfinity",
+                   [](IterativeHSS::Params& p) { p.maxPitch = kInf; }, Outcome::refused},
+        RecordCase{"maxPitchAndHarmonicLimitPlusInfinity",
+                   [](IterativeHSS::Params& p) {
+                       p.maxPitch = kInf;
+                       p.maxHarmonicFrequency = kInf;
+                   },
+                   Outcome::engineSalience},
+        RecordCase{"maxPitchMinusInfinity",
+                   [](IterativeHSS::Params& p) { p.maxPitch = -kInf; }, Outcome::refused},
+        RecordCase{"harmonicLimitNaN",
+                   [](IterativeHSS::Params& p) { p.maxHarmonicFrequency = kNaN; },
+                   Outcome::refused},
+        RecordCase{"harmonicLimitPlusInfinity",
+                   [](IterativeHSS::Params& p) { p.maxHarmonicFrequency = kInf; },
+                   Outcome::engineSalience},
+        RecordCase{"harmonicLimitMinusInfinity",
+                   [](IterativeHSS::Params& p) { p.maxHarmonicFrequency = -kInf; },
+                   Outcome::refused},
+        RecordCase{"stopRatioNaN",
+                   [](IterativeHSS::Params& p) { p.stopRatio = kNaN; }, Outcome::noIteration},
+        RecordCase{"stopRatioPlusInfinity",
+                   [](IterativeHSS::Params& p) { p.stopRatio = kInf; }, Outcome::noIteration},
+        RecordCase{"stopRatioMinusInfinity",
+                   [](IterativeHSS::Params& p) { p.stopRatio = -kInf; }, Outcome::refused},
+        // Finite values the steps serve.
+        RecordCase{"stopRatioHuge",
+                   [](IterativeHSS::Params& p) { p.stopRatio = 1e30f; }, Outcome::noIteration}),
+    [](const ::testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
 
-// Frequency ratios past the float range put the candidates, or the harmonic
-// limit, at an infinite position: no candidate, and the input passes
-// through as the residual.
+// Frequency ratios past the float range put a bin index at an infinite
+// position, and a maxPitch of 0 counts as -FLT_MAX: no int holds those, so
+// the record is refused. Ratios that only move the candidates off the axis
+// leave none: the input passes through as the residual.
 struct FarRecord {
     const char* name;
     float minFrequency;
     float minPitch;
     float maxPitch;
     float maxHarmonicFrequency;
+    int32_t binsPerSemitone = 3;
+    bool refused = false;
 };
 
 class FarRecordTest : public ::testing::TestWithParam<FarRecord> {};
 
-TEST_P(FarRecordTest, HasNoCandidate)
+TEST_P(FarRecordTest, IsRefusedOrHasNoCandidate)
 {
     const FarRecord& r = GetParam();
     IterativeHSS::Params p = engineParams();
@@ -262,7 +322,14 @@ TEST_P(FarRecordTest, HasNoCandidate)
     p.minPitch = r.minPitch;
     p.maxPitch = r.maxPitch;
     p.maxHarmonicFrequency = r.maxHarmonicFrequency;
+    p.binsPerSemitone = r.binsPerSemitone;
     IterativeHSS hss;
+    if (r.refused) {
+        ASSERT_EQ(hss.init(engineParams()), 0);
+        EXPECT_EQ(hss.init(p), 3);
+        EXPECT_EQ(hss.getMaxCandidateBin(), 255);
+        return;
+    }
     ASSERT_EQ(hss.init(p), 0);
     EXPECT_LT(hss.getMaxCandidateBin(), hss.getMinCandidateBin());
     std::mt19937 rng(5);
@@ -277,8 +344,17 @@ TEST_P(FarRecordTest, HasNoCandidate)
 
 INSTANTIATE_TEST_SUITE_P(
     Records, FarRecordTest,
-    ::testing::Values(FarRecord{"CandidatesAboveTheFloatRange", 1e-40f, 1000.0f, 2000.0f, FLT_MAX},
-                      FarRecord{"EverythingBelowTheFloatRange", 3e38f, 0.0f, 1e-10f, 1e-9f}),
+    ::testing::Values(
+        FarRecord{"CandidatesAboveTheFloatRange", 1e-40f, 1000.0f, 2000.0f, FLT_MAX, 3, true},
+        FarRecord{"EverythingBelowTheFloatRange", 3e38f, 0.0f, 1e-10f, 1e-9f, 3, true},
+        FarRecord{"MaxPitchZero", 25.0f, 0.0f, 0.0f, 1000.0f, 3, true},
+        // 144 million bins per octave: 16 octaves up lie beyond int32, 3
+        // octaves up (430 million bins) far above the axis.
+        FarRecord{"CandidatesPastInt32", 25.0f, 1638400.0f, 3276800.0f, 3276800.0f, 12000000,
+                  true},
+        FarRecord{"CandidatesFarAboveTheAxis", 25.0f, 200.0f, 400.0f, 400.0f, 12000000},
+        FarRecord{"CandidatesAboveTheAxis", 25.0f, 1e5f, 2e5f, FLT_MAX},
+        FarRecord{"CandidatesBelowTheAxis", 25.0f, 0.0f, 1e-30f, 1e-30f}),
     [](const ::testing::TestParamInfo<FarRecord>& info) { return info.param.name; });
 
 TEST(IterativeHSS, PitchLimitsNarrowTheCandidates)

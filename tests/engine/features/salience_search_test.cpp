@@ -196,8 +196,8 @@ struct PitchRange {
     const char* name;
     float minPitch;
     float maxPitch;
-    // The candidate bins they give; a range past the axis is held just
-    // outside it.
+    // The candidate bins they give; a range past the axis gives bins
+    // outside it, as the formula places them.
     int first;
     int last;
 };
@@ -223,8 +223,8 @@ const PitchRange kPitchRanges[] = {
     {"Bins40To47", between(39, 40), between(47, 48), 40, 47},
     {"Bins200To255", between(199, 200), FLT_MAX, 200, 255},
     {"AllBins", 0.0f, FLT_MAX, 0, 255},
-    {"BelowTheAxis", 0.0f, 20.0f, 0, -1},
-    {"AboveTheAxis", 5000.0f, 6000.0f, 256, 255},
+    {"BelowTheAxis", 0.0f, 20.0f, 0, -14},
+    {"AboveTheAxis", 5000.0f, 6000.0f, 274, 255},
 };
 
 class SaliencePitchRange : public ::testing::TestWithParam<PitchRange> {};
