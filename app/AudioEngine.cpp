@@ -80,14 +80,14 @@ AudioEngine::LoadResult AudioEngine::loadFile (const juce::File& file)
     results = analyser->getResults();
     const auto info = analyser->getFileInfo();
 
-    auto* reader = formatManager.createReaderFor (file);
-    if (reader == nullptr)
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    if (reader == nullptr || ! FileAnalyser::takesSampleRate (reader->sampleRate))
     {
         readerSource.reset();
         return LoadResult::unreadable;
     }
 
-    readerSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
+    readerSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
     transportSource.setSource (readerSource.get(), 0, nullptr, info.sampleRate);
     sourcePlayer.setSource (&transportSource);
     return LoadResult::loaded;

@@ -23,7 +23,8 @@ public:
     enum class LoadResult
     {
         loaded,     // analysed (or cancelled) and ready to play
-        unreadable, // no format reads it: results empty, nothing to play
+        unreadable, // no format reads it, or it states a rate the analysis
+                    // does not take: results empty, nothing to play
         refused     // an analysis was running: the file was ignored
     };
 

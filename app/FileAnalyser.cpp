@@ -47,6 +47,16 @@ namespace {
 
 constexpr int blockSize = 1024;
 
+// An engine instance at a sample rate: its resampled block (the largest
+// block of 16384 frames at 11025 Hz, plus 256 frames, in floats) and about
+// half a mebibyte besides.
+constexpr double largestInstanceBytes = 1024.0 * 1024.0 * 1024.0;
+
+double instanceBytes (double sampleRate)
+{
+    return 4.0 * (16384.0 * 11025.0 / sampleRate + 256.0) + 512.0 * 1024.0;
+}
+
 // The three best key texts of a result.
 std::vector<juce::String> bestKeys (const varnel::vELORnResultIf& result)
 {
@@ -81,7 +91,7 @@ void FileAnalyser::analyseReader (juce::AudioFormatReader* newReader, AnalysisPr
     results = {};
 
     // No format reads the file: nothing to analyse, and nothing to play.
-    if (reader == nullptr)
+    if (reader == nullptr || ! takesSampleRate (reader->sampleRate))
     {
         fileInfo = {};
         return;
@@ -147,6 +157,12 @@ void FileAnalyser::analyseReader (juce::AudioFormatReader* newReader, AnalysisPr
     results.electronic2 = electronicKeys[1];
     results.electronic3 = electronicKeys[2];
     results.tuningFrequency = general.getTuningFrequency();
+}
+
+bool FileAnalyser::takesSampleRate (double sampleRate)
+{
+    // Rates of 0 or less (and NaN) are the engine's to refuse.
+    return ! (sampleRate > 0.0) || instanceBytes (sampleRate) <= largestInstanceBytes;
 }
 
 AnalysisResults FileAnalyser::getResults() const

@@ -57,6 +57,12 @@ public:
     AnalysisResults getResults() const;
     AnalysedFileInfo getFileInfo() const;
 
+    // Whether a file of that sample rate is taken. The engine sizes its
+    // buffers at creation for its largest block, resampled: below about
+    // 0.67 Hz an instance would take more than 1 GiB, and a file stating
+    // such a rate is treated as one that no format reads.
+    static bool takesSampleRate (double sampleRate);
+
 private:
     // The engine instance as one of the framework's processors; defined
     // with the engine's interface, out of this header.

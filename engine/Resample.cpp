@@ -14,14 +14,6 @@ namespace {
 
 constexpr int32_t kQuality = 6;
 
-// For the engine's 11025 Hz output. Above the upper bound the converter's
-// widened filter history would reach before its buffer; below the lower one
-// the output block would grow past 180000 frames. Written so that NaN fails.
-bool isServedInputRate(float rate)
-{
-    return rate >= vELORnIf::kMinInputSampleRate && rate <= vELORnIf::kMaxInputSampleRate;
-}
-
 } // namespace
 
 Resample::Resample(float fInputSampleRate, float fOutputSampleRate,
@@ -31,12 +23,17 @@ Resample::Resample(float fInputSampleRate, float fOutputSampleRate,
       maxInputFrames(iMaximumNumberOfInputFrames)
 {
     initVectorOps(kVectorOpsBest);
-    if (!isServedInputRate(fInputSampleRate))
+    // Written so that NaN fails. Above the upper bound the converter's
+    // widened filter history would reach before its buffer.
+    if (!(fInputSampleRate > 0.0f && fInputSampleRate <= vELORnIf::kMaxInputSampleRate))
         throw std::invalid_argument("fInputSampleRate");
     if (fOutputSampleRate <= 0.0f)
         throw std::invalid_argument("fOutputSampleRate");
     if (iMaximumNumberOfInputFrames <= 0)
         throw std::invalid_argument("iMaximumNumberOfInputFrames");
+    // So low a rate that the output block's size leaves int32.
+    if (maxOutputFramesFor(maxInputFrames, outputSampleRate, inputSampleRate) < 0)
+        throw std::invalid_argument("fInputSampleRate");
     if (resampleCreate(&handle, kQuality, maxInputFrames, 1, kResampleFloat, 1) != kStatusOk)
         throw std::bad_alloc();
 }
@@ -46,11 +43,18 @@ Resample::~Resample()
     resampleDestroy(&handle);
 }
 
+int64_t Resample::maxOutputFramesFor(int32_t maxInputFrames, float outputRate, float inputRate)
+{
+    const float frames = static_cast<float>(maxInputFrames) * outputRate / inputRate;
+    if (!(frames >= 0.0f && frames < 2147483648.0f))
+        return -1;
+    const int64_t count = int64_t{static_cast<int32_t>(frames)} + 256;
+    return count <= INT32_MAX ? count : -1;
+}
+
 int Resample::getMaxOutputFrames() const
 {
-    return static_cast<int>(static_cast<float>(maxInputFrames) * outputSampleRate /
-                            inputSampleRate) +
-           256;
+    return static_cast<int>(maxOutputFramesFor(maxInputFrames, outputSampleRate, inputSampleRate));
 }
 
 int Resample::process(const Vector<float>& in, Vector<float>& out)

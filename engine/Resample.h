@@ -13,11 +13,11 @@ class CResampleBase;
 class Resample : public EngineObject {
 public:
     // std::invalid_argument naming the first argument out of range:
-    // "fInputSampleRate" outside vELORnIf::kMinInputSampleRate to
-    // kMaxInputSampleRate, the rates the converter serves for the engine's
-    // 11025 Hz output (NaN and infinities included), "fOutputSampleRate" for 0
-    // or less, "iMaximumNumberOfInputFrames" for 0 or less. std::bad_alloc
-    // when the converter cannot be made.
+    // "fInputSampleRate" for 0 or less, NaN, or above
+    // vELORnIf::kMaxInputSampleRate (the converter's buffers hold no wider
+    // filter), "fOutputSampleRate" for 0 or less, "iMaximumNumberOfInputFrames"
+    // for 0 or less; then "fInputSampleRate" where the output block's size
+    // leaves int32. std::bad_alloc when the converter cannot be made.
     Resample(float fInputSampleRate, float fOutputSampleRate, int iMaximumNumberOfInputFrames);
     virtual ~Resample();
     Resample(const Resample&) = delete;
@@ -25,6 +25,10 @@ public:
 
     // The most frames one block of the largest size can give.
     int getMaxOutputFrames() const;
+    // The same for any sizes and rates: the largest block times the output
+    // rate, divided by the input rate (in single precision), truncated, plus
+    // 256; -1 where that count leaves int32 (or is no number).
+    static int64_t maxOutputFramesFor(int32_t maxInputFrames, float outputRate, float inputRate);
     // Returns the number of frames written to out.
     int process(const Vector<float>& in, Vector<float>& out);
 

@@ -171,8 +171,8 @@ TEST_F (FileAnalyserTest, UnreadableFileClearsEverything)
 
 TEST_F (FileAnalyserTest, FailedEngineCreationLeavesResultsEmpty)
 {
-    // The engine takes no rate below 1000 Hz; the WAV reader opens it.
-    const auto file = makeWav ("slow.wav", 1, 4000, 800);
+    // The engine takes no rate above 5.5 MHz; the WAV reader opens it.
+    const auto file = makeWav ("fast.wav", 1, 4000, 6000000);
     ASSERT_EQ (apptest::analyseWithEngine (file, 1024).general1, "");
 
     analyse (makeWav ("good.wav", 1, 8000, 44100));
@@ -180,7 +180,22 @@ TEST_F (FileAnalyserTest, FailedEngineCreationLeavesResultsEmpty)
 
     EXPECT_TRUE (fractions.empty());
     expectEmpty (analyser.getResults());
-    EXPECT_EQ (analyser.getFileInfo().sampleRate, 800.0);
+    EXPECT_EQ (analyser.getFileInfo().sampleRate, 6000000.0);
+}
+
+TEST_F (FileAnalyserTest, LowRatesAreAnalysed)
+{
+    // 1 Hz is the lowest rate a WAV header states: an instance of 690 MiB.
+    for (const double rate : { 800.0, 50.0, 1.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto file = makeWav ("slow.wav", 1, (int) std::ceil (rate * 4) + 20, rate);
+        const auto fractions = analyse (file);
+        EXPECT_FALSE (fractions.empty());
+        EXPECT_EQ (analyser.getFileInfo().sampleRate, rate);
+        EXPECT_TRUE (analyser.getResults().general1.containsChar (':'));
+        expectSameResults (analyser.getResults(), apptest::analyseWithEngine (file, 1024));
+    }
 }
 
 // Files whose headers the framework's readers take at their word, or whose
@@ -329,10 +344,10 @@ TEST_F (FileAnalyserTest, SilenceAndFilesTooShortForAFrameGiveTheZeroSumsResult)
 class ScriptedReader : public juce::AudioFormatReader
 {
 public:
-    ScriptedReader (const juce::AudioBuffer<float>& audioToGive, int writtenFrames, bool failPastThem)
+    ScriptedReader (const juce::AudioBuffer<float>& audioToGive, int writtenFrames, bool failPastThem, double rate = 44100)
         : juce::AudioFormatReader (nullptr, "scripted"), audio (audioToGive), written (writtenFrames), fail (failPastThem)
     {
-        sampleRate = 44100;
+        sampleRate = rate;
         numChannels = 1;
         bitsPerSample = 32;
         usesFloatingPointData = true;
@@ -393,6 +408,44 @@ TEST_F (FileAnalyserTest, AFailedReadEndsTheAnalysis)
     EXPECT_EQ (blocks (0), 0u);
     EXPECT_TRUE (analyser.getResults().general1.endsWith (":min"));
     EXPECT_NEAR (analyser.getResults().tuningFrequency, 440.0f, 0.01f);
+}
+
+// A header may state any rate. Below about 0.67 Hz an instance would take
+// more than 1 GiB: such a file is treated as one no format reads, and
+// nothing else changes. Just above, the file is analysed.
+TEST_F (FileAnalyserTest, RateWhoseInstanceWouldPassAGibibyteIsUnreadable)
+{
+    EXPECT_TRUE (FileAnalyser::takesSampleRate (44100.0));
+    EXPECT_TRUE (FileAnalyser::takesSampleRate (1.0));
+    EXPECT_TRUE (FileAnalyser::takesSampleRate (0.68));
+    EXPECT_FALSE (FileAnalyser::takesSampleRate (0.67));
+    EXPECT_FALSE (FileAnalyser::takesSampleRate (0.0841141));
+    EXPECT_FALSE (FileAnalyser::takesSampleRate (1e-30));
+    // The engine's own refusals stay the engine's.
+    EXPECT_TRUE (FileAnalyser::takesSampleRate (0.0));
+    EXPECT_TRUE (FileAnalyser::takesSampleRate (-1.0));
+
+    const auto audio = apptest::makeChord (1, 8, 44100, { 220.0, 261.63, 329.63 });
+    const auto run = [&] (double rate)
+    {
+        std::vector<float> fractions;
+        AnalysisProgress progress;
+        progress.notify = [&] { fractions.push_back (progress.fraction); };
+        analyser.analyseReader (new ScriptedReader (audio, 8, false, rate), progress);
+        return fractions.size();
+    };
+
+    analyse (makeWav ("good.wav", 1, 8000, 44100));
+    ASSERT_TRUE (analyser.getResults().general1.isNotEmpty());
+    EXPECT_EQ (run (0.5), 0u);
+    expectEmpty (analyser.getResults());
+    EXPECT_EQ (analyser.getFileInfo().sampleRate, 0.0);
+    EXPECT_EQ (analyser.getFileInfo().numChannels, 0);
+    EXPECT_EQ (analyser.getFileInfo().lengthInSamples, 0);
+
+    EXPECT_EQ (run (0.7), 1u);
+    EXPECT_EQ (analyser.getFileInfo().sampleRate, 0.7);
+    EXPECT_TRUE (analyser.getResults().general1.containsChar (':'));
 }
 
 } // namespace

@@ -81,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCreate{"NaNRate", std::numeric_limits<float>::quiet_NaN(), 2},
                       BadCreate{"InfiniteRate", std::numeric_limits<float>::infinity(), 1},
                       BadCreate{"MinusInfiniteRate", -std::numeric_limits<float>::infinity(), 1},
-                      BadCreate{"TinyRate", 1e-3f, 1}, BadCreate{"BelowLowest", 999.9f, 1},
+                      BadCreate{"TinyRate", 1e-3f, 1},
+                      BadCreate{"BelowLowest",
+                                std::nextafter(vELORnIf::kMinInputSampleRate, 0.0f), 1},
+                      BadCreate{"SmallestFloat", std::numeric_limits<float>::denorm_min(), 1},
                       BadCreate{"AboveHighest", 5500001.0f, 1},
                       BadCreate{"BeyondConverter", 5.6e6f, 1}, BadCreate{"Largest", FLT_MAX, 1}),
     [](const ::testing::TestParamInfo<BadCreate>& info) { return info.param.name; });
@@ -103,9 +106,70 @@ TEST_P(ServedRate, FullBlocksRunAndGiveAResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ServedRate,
-                         ::testing::Values(vELORnIf::kMinInputSampleRate, 8000.0f, 11025.0f,
-                                           22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f,
-                                           1.0e6f, vELORnIf::kMaxInputSampleRate));
+                         ::testing::Values(1000.0f, 8000.0f, 11025.0f, 22050.0f, 44100.0f,
+                                           48000.0f, 96000.0f, 192000.0f, 1.0e6f,
+                                           vELORnIf::kMaxInputSampleRate));
+
+// Rates far below the analysis rate, where an input frame becomes up to
+// 11025 resampled ones: short blocks of three tones below the input's
+// Nyquist frequency make frames, and the result is a full one.
+class LowRate : public ::testing::TestWithParam<float> {};
+
+std::vector<float> triad(float rate, int frames)
+{
+    std::vector<float> x(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        const double t = i / static_cast<double>(rate);
+        x[static_cast<size_t>(i)] = static_cast<float>(
+            0.2 * (std::sin(2 * M_PI * 0.0625 * rate * t) + std::sin(2 * M_PI * 0.078125 * rate * t) +
+                   std::sin(2 * M_PI * 0.09375 * rate * t)));
+    }
+    return x;
+}
+
+TEST_P(LowRate, ShortBlocksGiveAFullResult)
+{
+    const float rate = GetParam();
+    Instance i(rate, 2);
+    ASSERT_EQ(i.status, vELORnIf::kNoError);
+    // About 40000 resampled frames.
+    const int frames = static_cast<int>(std::ceil(40000.0f * rate / 11025.0f)) + 16;
+    const std::vector<float> x = triad(rate, frames);
+    testing::feed(*i.engine, {x, x}, {3, 1, 500, 0});
+    const Analysis a = analyse(*i.engine);
+    // What no frame gives (at any rate).
+    Instance fresh(44100.0f, 2);
+    const Analysis none = analyse(*fresh.engine);
+    for (int set = 0; set < 2; ++set) {
+        ASSERT_EQ(a.keys[set].size(), 24u);
+        float sum = 0.0f;
+        for (float score : a.scores[set]) {
+            EXPECT_GE(score, 0.0f);
+            sum += score;
+        }
+        EXPECT_NEAR(sum, 1.0f, 1e-5f);
+        EXPECT_NE(a.scores[set], none.scores[set]) << "no frame was analysed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LowRate, ::testing::Values(1.0f, 50.0f, 200.0f, 500.0f, 999.9f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                             return std::to_string(static_cast<int>(info.param * 10)) + "dHz";
+                         });
+
+// Where the buffers cannot be had, create fails as at any rate: here the
+// resampled block, 689 MiB at 1 Hz and 8 GiB at the lowest rate.
+TEST(Interface, LowRateWithoutTheMemoryIsAMemError)
+{
+    for (const float rate : {1.0f, vELORnIf::kMinInputSampleRate}) {
+        testing::AllocationRecorder hooks;
+        hooks.failAbove(size_t{64} << 20);
+        vELORnIf* engine = kUntouched;
+        EXPECT_EQ(vELORnIf::create(&engine, rate, 2), vELORnIf::kMemError) << rate;
+        EXPECT_EQ(engine, kUntouched) << rate;
+        EXPECT_EQ(hooks.liveBlocks(), 0u) << rate;
+    }
+}
 
 TEST(Interface, FrameCountsOutsideTheBlockAreRefused)
 {

@@ -13,6 +13,8 @@
 #include "engine/Downmix.h"
 #include "engine/PitchExtraction.h"
 #include "engine/Resample.h"
+#include "engine/resample/CResample.h"
+#include "engine/vELORnIf.h"
 #include "tests/engine/features/EngineAxis.h"
 
 namespace varnel {
@@ -104,13 +106,69 @@ INSTANTIATE_TEST_SUITE_P(Rates, ResampleOutput,
                                            OutputFrames{48000.0f, 4019},
                                            OutputFrames{8000.0f, 22835},
                                            OutputFrames{11025.0f, 16640},
-                                           OutputFrames{1000.0f, 180889}));
+                                           OutputFrames{1000.0f, 180889},
+                                           OutputFrames{100.0f, 1806592},
+                                           OutputFrames{1.0f, 180633856},
+                                           // 2^31 - 384 + 256.
+                                           OutputFrames{vELORnIf::kMinInputSampleRate,
+                                                        2147483520}));
+
+// The lowest rate create takes is the lowest whose block size fits an
+// int32; the float below it gives a size past INT32_MAX.
+TEST(Resample, LowestRateIsWhereTheBlockSizeFitsAnInt32)
+{
+    const float lowest = vELORnIf::kMinInputSampleRate;
+    const float below = std::nextafter(lowest, 0.0f);
+    EXPECT_EQ(Resample::maxOutputFramesFor(16384, 11025.0f, lowest), 2147483520);
+    EXPECT_EQ(Resample::maxOutputFramesFor(16384, 11025.0f, below), -1);
+    EXPECT_EQ(Resample::maxOutputFramesFor(16384, 11025.0f, 1e-30f), -1);
+    EXPECT_EQ(Resample::maxOutputFramesFor(16384, 11025.0f, 0.0f), -1);
+    EXPECT_EQ(invalidArgumentOf([below] { Resample r(below, 11025.0f, 16384); }),
+              "fInputSampleRate");
+    EXPECT_EQ(invalidArgumentOf([] { Resample r(1e-3f, 11025.0f, 16384); }), "fInputSampleRate");
+}
+
+// The converter never writes more than the block holds: after a first
+// block, a full block at any served rate gives at most maxOutputFramesFor
+// frames. Every float rate of the lowest 2^22 (where the margin is
+// smallest: 174 frames of the 256) and every 256th one above, up to the
+// highest rate.
+TEST(Resample, FullBlocksFitTheOutputBlockAtEveryRate)
+{
+    CResampleBase* converter = nullptr;
+    ASSERT_EQ(resampleCreate(&converter, 6, 16384, 1, kResampleFloat, 1), kStatusOk);
+    // A first block as long as the history: no output, and none pending.
+    const std::vector<float> history(14, 0.0f);
+    std::vector<float> none(300);
+    ASSERT_EQ(resampleProcess(converter, history.data(), none.data(), 1.0f, 11025.0f, 1, 14), 0);
+    int64_t checked = 0;
+    int64_t smallestMargin = 256;
+    for (float rate = vELORnIf::kMinInputSampleRate; rate <= vELORnIf::kMaxInputSampleRate;) {
+        const int64_t room = Resample::maxOutputFramesFor(16384, 11025.0f, rate);
+        const int64_t count = converter->calcOutputFrames(16384, rate, 11025.0f);
+        ASSERT_GE(room, 0) << rate;
+        ASSERT_LE(count, room) << rate;
+        smallestMargin = std::min(smallestMargin, room - count);
+        ++checked;
+        uint32_t bits;
+        std::memcpy(&bits, &rate, sizeof bits);
+        bits += checked < (1 << 22) ? 1 : 256;
+        std::memcpy(&rate, &bits, sizeof bits);
+    }
+    EXPECT_GT(checked, 4000000);
+    EXPECT_EQ(smallestMargin, 174);
+    resampleDestroy(&converter);
+}
 
 TEST(Resample, NamesTheFirstBadArgument)
 {
     EXPECT_EQ(invalidArgumentOf([] { Resample r(0.0f, 11025.0f, 16384); }), "fInputSampleRate");
     EXPECT_EQ(invalidArgumentOf([] {
                   Resample r(std::numeric_limits<float>::quiet_NaN(), 11025.0f, 16384);
+              }),
+              "fInputSampleRate");
+    EXPECT_EQ(invalidArgumentOf([] {
+                  Resample r(std::numeric_limits<float>::infinity(), 11025.0f, 16384);
               }),
               "fInputSampleRate");
     EXPECT_EQ(invalidArgumentOf([] { Resample r(44100.0f, 0.0f, 0); }), "fOutputSampleRate");

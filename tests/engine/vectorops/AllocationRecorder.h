@@ -34,6 +34,9 @@ public:
     AllocationRecorder(const AllocationRecorder&) = delete;
     AllocationRecorder& operator=(const AllocationRecorder&) = delete;
 
+    // Every later request of more than that many bytes fails.
+    void failAbove(size_t bytes) { failAbove_ = bytes; }
+
     const std::vector<Request>& requests() const { return requests_; }
     int allocations() const { return static_cast<int>(requests_.size()); }
     int frees() const { return frees_; }
@@ -45,7 +48,7 @@ private:
     {
         AllocationRecorder& self = *active_;
         self.requests_.push_back({bytes, alignment});
-        if (self.failAt_ != 0 && self.allocations() == self.failAt_)
+        if ((self.failAt_ != 0 && self.allocations() == self.failAt_) || bytes > self.failAbove_)
             return nullptr;
         void* block = self.saved_.allocate(bytes, alignment);
         if (block != nullptr)
@@ -67,6 +70,7 @@ private:
     static inline AllocationRecorder* active_ = nullptr;
     AllocationHooks saved_;
     int failAt_ = 0;
+    size_t failAbove_ = SIZE_MAX;
     std::vector<Request> requests_;
     int frees_ = 0;
     int nullFrees_ = 0;
