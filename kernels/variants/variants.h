@@ -719,12 +719,14 @@ extern int32_t kernelLevelIndex;
 // The slots whose set this processor runs (bit s for slot s: 0 to 3 need
 // SSE3, 4 SSSE3 and SSE4.1, 5 AVX with its state saved by the system), with
 // bit 31 set once known. Filled from probeLevelSlotsRunnable() during static
-// initialisation, before main; the stubs only read it, and refuse every slot
-// while it is 0.
+// initialisation, before main; the stubs only read it. While it is still 0
+// (a call from an earlier static initialiser) a stub probes the processor
+// for that call and stores nothing.
 extern uint32_t kernelLevelSlotsRunnable;
 constexpr uint32_t kLevelSlotsProbed = 0x80000000u;
-// Probes the processor now (through the cpuid hooks) for that mask. A test
-// that presents another processor stores the result itself.
+// Probes the processor now (cpuid leaf 1 and XCR0 through the cpuid hooks,
+// no cached result) for that mask, and writes nothing. A test that presents
+// another processor stores the result itself.
 uint32_t probeLevelSlotsRunnable();
 
 // Each stub reads kernelLevelIndex and jumps to its table's entry with the
