@@ -524,6 +524,14 @@ struct LnReciprocalRow {
     double tHi;
     double tLo;
 };
+// The same r, tHi and tLo without the repeated r: a row of the table that
+// Sse3's lnDouble and lnDoubleToFloat read.
+struct LnDoubleRow {
+    double r;
+    double tHi;
+    double tLo;
+};
+// Rows of either table, j = 0..64.
 constexpr int kLnReciprocalRows = 65;
 
 // The fixed-point logarithms' work area: the multiplier and its product
@@ -630,7 +638,8 @@ SIMDKERNELS_MAGNITUDE_SET_NAMES
 // block extrema and the out-of-place float logarithm, and the further names
 // of Sse3 members: Int16, Int32, Double for I16, I32, F64, and a few names
 // of their own. Each is the same function as the member it names (a
-// reference or a declaration of the same symbol), never a second body.
+// reference or a declaration of the same symbol), never a second body;
+// only lnDouble and lnDoubleToFloat, at the end, have bodies of their own.
 namespace Sse3 {
 SIMDKERNELS_DECLARE_MIN_ELEMENTWISE
 SIMDKERNELS_DECLARE_ABS_VALUES
@@ -669,15 +678,19 @@ void normDiffL1Int16(const int16_t* a, const int16_t* b, uint32_t n, uint64_t* o
     __asm__("_ZN11SimdKernels4Sse313normDiffL1I16EPKsS2_jPl");
 
 inline constexpr auto& lnOutOfPlace = lnF32Kernel;
-inline constexpr auto& lnDouble = lnF64;
-inline constexpr auto& lnDoubleToFloat = lnF64ToF32;
 inline constexpr auto& lnInt32Scaled = lnI32Scaled;
 inline constexpr auto& lnInt32ScaledInPlace = lnI32ScaledInPlace;
 inline constexpr auto& lnInt32ToInt16Scaled = lnI32ToI16Scaled;
 inline constexpr auto& lnInt16Scaled = lnI16Scaled;
 inline constexpr auto& lnInt16ScaledInPlace = lnI16ScaledInPlace;
-// Rows (r, r, tHi, tLo): the fields by name are the table's r, tHi, tLo.
-inline constexpr auto& LnDoubleTable = LnReciprocalTable;
+
+// The double logarithm once more, as functions of their own over a table
+// of their own: the code of lnF64 and lnF64ToF32 on the rows of
+// LnDoubleTable, which hold LnReciprocalTable's r, tHi and tLo, so the
+// results and codes are theirs bit for bit.
+int64_t lnDouble(const double* src, double* dst, int64_t n);
+int64_t lnDoubleToFloat(const double* src, float* dst, int64_t n);
+extern const LnDoubleRow LnDoubleTable[kLnReciprocalRows];
 } // namespace Sse3
 
 // Sse3Lea: the Sse3 magnitude and phase sources built a second time, with
@@ -719,12 +732,14 @@ extern int32_t kernelLevelIndex;
 // The slots whose set this processor runs (bit s for slot s: 0 to 3 need
 // SSE3, 4 SSSE3 and SSE4.1, 5 AVX with its state saved by the system), with
 // bit 31 set once known. Filled from probeLevelSlotsRunnable() during static
-// initialisation, before main; the stubs only read it, and refuse every slot
-// while it is 0.
+// initialisation, before main; the stubs only read it. While it is still 0
+// (a call from an earlier static initialiser) a stub probes the processor
+// for that call and stores nothing.
 extern uint32_t kernelLevelSlotsRunnable;
 constexpr uint32_t kLevelSlotsProbed = 0x80000000u;
-// Probes the processor now (through the cpuid hooks) for that mask. A test
-// that presents another processor stores the result itself.
+// Probes the processor now (cpuid leaf 1 and XCR0 through the cpuid hooks,
+// no cached result) for that mask, and writes nothing. A test that presents
+// another processor stores the result itself.
 uint32_t probeLevelSlotsRunnable();
 
 // Each stub reads kernelLevelIndex and jumps to its table's entry with the

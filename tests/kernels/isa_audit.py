@@ -2,13 +2,13 @@
 """Fails when a kernel object holds an instruction above its set's level.
 
 usage: isa_audit.py LEVEL OBJECT... [--defines NAME...] [--vzeroupper-in PREFIX...]
-                    [--tail-jumps NAME...]
+                    [--tail-jumps NAME...] [--may-call NAME...]
 LEVEL is sse2, sse3, sse41 or avx. --defines lists functions (demangled
 prefixes) that must be defined in these objects, so a member cannot move
 to an object built with other flags unnoticed. --vzeroupper-in: every
 function of these namespaces (outside anonymous namespaces) clears the
-upper register halves. --tail-jumps: functions that call nothing and leave
-through an indirect jump.
+upper register halves. --tail-jumps: functions that leave through an
+indirect jump and call nothing but the functions --may-call names.
 """
 import re
 import subprocess
@@ -79,11 +79,40 @@ def functions_in(disassembly):
     return {m.group(1) for m in re.finditer(r"^[0-9a-f]+ <(.*)>:$", disassembly, re.M)}
 
 
+def call_targets(objs):
+    """The demangled callee of each call, per function, from the relocations."""
+    targets = {}
+    for obj in objs:
+        out = subprocess.run(["objdump", "-dr", "-C", "--no-show-raw-insn", obj],
+                             check=True, capture_output=True, text=True).stdout
+        func, in_call = "?", False
+        for line in out.splitlines():
+            fm = re.match(r"^[0-9a-f]+ <(.*)>:$", line)
+            if fm:
+                func, in_call = fm.group(1), False
+                continue
+            rm = re.match(r"^\s+[0-9a-f]+:\s+R_X86_64_\S+\s+(.*?)(-0x[0-9a-f]+)?$", line)
+            if rm:
+                if in_call:
+                    targets.setdefault(func, []).append(rm.group(1))
+                in_call = False
+                continue
+            im = re.match(r"^\s+[0-9a-f]+:\s+(\S+)\s*(.*)$", line)
+            if im:
+                if in_call:  # a call resolved without a relocation
+                    targets.setdefault(func, []).append("?")
+                in_call = im.group(1).startswith("call")
+        if in_call:
+            targets.setdefault(func, []).append("?")
+    return targets
+
+
 def main(argv):
     level = argv[1]
-    objs, defines, zeroupper_prefixes, tail_jumps = [], [], [], []
+    objs, defines, zeroupper_prefixes, tail_jumps, may_call = [], [], [], [], []
     target = objs
-    options = {"--defines": defines, "--vzeroupper-in": zeroupper_prefixes, "--tail-jumps": tail_jumps}
+    options = {"--defines": defines, "--vzeroupper-in": zeroupper_prefixes, "--tail-jumps": tail_jumps,
+               "--may-call": may_call}
     for a in argv[2:]:
         if a in options:
             target = options[a]
@@ -135,13 +164,18 @@ def main(argv):
                     and "[clone" not in f \
                     and f not in cleared:
                 bad.append("%s: %s does not clear the upper halves" % (obj.rsplit("/", 1)[-1], f))
+    callees = call_targets(objs) if tail_jumps else {}
     for t in tail_jumps:
         found = [f for f in functions if f.startswith(t + "(")]
         if not found:
             bad.append("%s is not defined in these objects" % t)
         for f in found:
-            if calls.get(f):
-                bad.append("%s calls" % f)
+            named = callees.get(f, [])
+            if len(named) != calls.get(f, 0):
+                bad.append("%s: %d calls, %d callees found" % (f, calls.get(f, 0), len(named)))
+            for callee in named:
+                if not any(callee.startswith(m + "(") for m in may_call):
+                    bad.append("%s calls %s" % (f, callee))
             if not indirect_jumps.get(f):
                 bad.append("%s has no indirect jump" % f)
     for d in defines:

@@ -1,7 +1,8 @@
 // The level dispatch: the three-operand add and subtract entries (rows of
 // the two-source harness, statuses, the streaming path of the SSE loop),
 // Sse3Lea against its Sse3 twin, the entry tables' contents, and
-// the stubs at every index, refused ones included.
+// the stubs at every index, refused ones included, on fake processors and
+// from a static initialiser that runs before the slot mask is filled.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <limits>
 
 #include "kernels/variants/variants.h"
+#include "kernels/vector/cpu_features.h"
 #include "tests/kernels/fake_cpu.h"
 #include "tests/kernels/variants/binary.h"
 #include "tests/kernels/variants/values.h"
@@ -471,79 +473,151 @@ TEST(LevelStub, SlotMaskIsFilledBeforeMain) {
     EXPECT_EQ(kernelLevelSlotsRunnable, want);
 }
 
-// Processors without a slot's set: the probe's mask refuses that slot in
-// every stub with 36 and nothing written, and serves the others. The stubs
-// only read the mask: no cpuid, no store, whatever it holds.
+// Processors without a slot's set: the stubs refuse that slot with 36 and
+// nothing written, and serve the others. With the mask filled by the probe
+// they only read it (no cpuid on a call); with the mask still 0, as before
+// static initialisation, each call reads the processor itself, and stores
+// neither the mask nor the cached feature mask.
 TEST(LevelStub, RefusesSlotsTheProcessorCannotRun) {
     using namespace SimdKernels;
     struct Processor {
         const char* what;
+        bool cpuid;
         uint32_t ecx; // leaf 1
         uint64_t xcr0;
         uint32_t runnable; // slots
     };
     const uint32_t sse3 = 1u << 0, ssse3 = 1u << 9, sse41 = 1u << 19, osxsave = 1u << 27, avx = 1u << 28;
     const Processor processors[] = {
-        {"SSE2 only", 0, 0x7, 0x00},
-        {"SSE3", sse3, 0x7, 0x0F},
-        {"SSE3 and SSE4.1 without SSSE3", sse3 | sse41, 0x7, 0x0F},
-        {"SSE4.1", sse3 | ssse3 | sse41, 0x7, 0x1F},
-        {"AVX, state not saved by the system", sse3 | ssse3 | sse41 | osxsave | avx, 0x3, 0x1F},
-        {"AVX", sse3 | ssse3 | sse41 | osxsave | avx, 0x7, 0x3F},
+        {"no cpuid", false, sse3 | ssse3 | sse41 | osxsave | avx, 0x7, 0x00},
+        {"SSE2 only", true, 0, 0x7, 0x00},
+        {"SSE3", true, sse3, 0x7, 0x0F},
+        {"SSE3 and SSE4.1 without SSSE3", true, sse3 | sse41, 0x7, 0x0F},
+        {"SSE4.1", true, sse3 | ssse3 | sse41, 0x7, 0x1F},
+        {"AVX, state not saved by the system", true, sse3 | ssse3 | sse41 | osxsave | avx, 0x3, 0x1F},
+        {"AVX without OSXSAVE", true, sse3 | ssse3 | sse41 | avx, 0x7, 0x1F},
+        {"AVX", true, sse3 | ssse3 | sse41 | osxsave | avx, 0x7, 0x3F},
     };
     const SlotMaskScope restore;
     const float src[8] = {3, 4, 1, 0, -1, 0, 0, 2};
     for (const Processor& p : processors) {
-        SCOPED_TRACE(p.what);
-        kerneltest::FakeCpu cpu;
-        cpu.set(0, 0, 1, 0, 0, 0);
-        cpu.set(1, 0, 0x000306A9, 0, p.ecx, (1u << 23) | (1u << 25) | (1u << 26));
-        cpu.xcr0 = p.xcr0;
-        kerneltest::FakeCpuScope fake(cpu);
-        kernelLevelSlotsRunnable = probeLevelSlotsRunnable();
-        EXPECT_EQ(kernelLevelSlotsRunnable, kLevelSlotsProbed | p.runnable);
-        EXPECT_GT(cpu.callsPerLeaf[1], 0);
-        const int probes = cpu.cpuidCalls;
-        for (int32_t level = 0; level < kLevelSlots; ++level) {
-            const LevelScope scope(level);
-            const bool runs = ((p.runnable >> level) & 1) != 0;
-            float d[4] = {-7, -7, -7, -7};
-            const KernelStatus m = magnitudeByLevel(src, d, 4), ph = phaseByLevel(src, d, 4);
-            float c[8] = {-7, -7, -7, -7, -7, -7, -7, -7};
-            const KernelStatus add = addComplexF32ByLevel(src, src, c, 4), sub = subComplexF32ByLevel(src, src, c, 4);
-            EXPECT_EQ(m, runs ? 0 : kRefused) << level;
-            EXPECT_EQ(ph, runs ? 0 : kRefused) << level;
-            EXPECT_EQ(add, runs ? 0 : kRefused) << level;
-            EXPECT_EQ(sub, runs ? 0 : kRefused) << level;
-            if (!runs) {
-                EXPECT_EQ(d[0], -7.0f) << level;
-                EXPECT_EQ(c[0], -7.0f) << level;
+        for (const bool filled : {true, false}) {
+            SCOPED_TRACE(std::string(p.what) + (filled ? ", mask filled" : ", mask still 0"));
+            kerneltest::FakeCpu cpu;
+            cpu.cpuidAvailable = p.cpuid;
+            cpu.set(0, 0, 1, 0, 0, 0);
+            cpu.set(1, 0, 0x000306A9, 0, p.ecx, (1u << 23) | (1u << 25) | (1u << 26));
+            cpu.xcr0 = p.xcr0;
+            kerneltest::FakeCpuScope fake(cpu);
+            kernelLevelSlotsRunnable = filled ? probeLevelSlotsRunnable() : 0;
+            const uint32_t mask = kernelLevelSlotsRunnable;
+            if (filled) {
+                EXPECT_EQ(mask, kLevelSlotsProbed | p.runnable);
+                EXPECT_EQ(cpu.callsPerLeaf[1] > 0, p.cpuid);
+            }
+            for (int32_t level = 0; level < kLevelSlots; ++level) {
+                const bool runs = ((p.runnable >> level) & 1) != 0;
+                if (runs && !slotRunnable(level)) {
+                    continue; // the entry itself would not run here
+                }
+                const LevelScope scope(level);
+                // One stub call: its status, what it wrote, the cpuid it issued.
+                const auto expectCall = [&](const char* stub, size_t floats, auto call) {
+                    std::vector<float> d(8, -7.0f);
+                    const int before = cpu.cpuidCalls;
+                    const KernelStatus s = call(d.data());
+                    EXPECT_EQ(s, runs ? 0 : kRefused) << stub << " at " << level;
+                    for (size_t k = 0; k < d.size(); ++k) {
+                        EXPECT_EQ(d[k] != -7.0f, runs && k < floats) << stub << " at " << level << ", float " << k;
+                    }
+                    EXPECT_EQ(cpu.cpuidCalls > before, !filled && p.cpuid) << stub << " at " << level;
+                };
+                expectCall("magnitudeByLevel", 4, [&](float* d) { return magnitudeByLevel(src, d, 4); });
+                expectCall("phaseByLevel", 4, [&](float* d) { return phaseByLevel(src, d, 4); });
+                expectCall("addComplexF32ByLevel", 8, [&](float* d) { return addComplexF32ByLevel(src, src, d, 4); });
+                expectCall("subComplexF32ByLevel", 8, [&](float* d) { return subComplexF32ByLevel(src, src, d, 4); });
+            }
+            EXPECT_EQ(kernelLevelSlotsRunnable, mask) << "the stubs store no mask";
+            if (!filled && p.cpuid) {
+                // Nor the feature mask: the next probe still asks the processor.
+                uint64_t f = 0;
+                const int before = cpu.cpuidCalls;
+                EXPECT_EQ(probeCpuFeatures(&f), 1);
+                EXPECT_GT(cpu.cpuidCalls, before);
             }
         }
-        EXPECT_EQ(cpu.cpuidCalls, probes) << "the stubs probe nothing";
-        EXPECT_EQ(kernelLevelSlotsRunnable, kLevelSlotsProbed | p.runnable);
     }
-    // Without cpuid no slot runs.
-    {
-        kerneltest::FakeCpu cpu;
-        cpu.cpuidAvailable = false;
-        kerneltest::FakeCpuScope fake(cpu);
-        kernelLevelSlotsRunnable = probeLevelSlotsRunnable();
-        EXPECT_EQ(kernelLevelSlotsRunnable, kLevelSlotsProbed);
-        float d[4];
-        EXPECT_EQ(magnitudeByLevel(src, d, 4), kRefused);
+}
+
+// ---- calls before the mask is filled ----------------------------------------------
+
+// Nine complex values (one past two vectors) and a second operand.
+constexpr float kEarlyA[18] = {3, 4, 1, 0, -1, 0, 0, 2, 1e-30f, 1e30f, -2.5f, 7, 0.125f, -0.0f, 6, -8, 1e20f, 3e-20f};
+constexpr float kEarlyB[18] = {1, -2, 0.5f, 9, 4, 4, -3, 0, 2e-30f, -1e30f, 1, 1, 0.875f, 0.0f, -6, 8, 5, -5};
+constexpr int32_t kEarlyN = 9;
+
+// What each stub gives at index 0 for kEarlyA and kEarlyB. The magnitude's
+// path (estimate or exact root) follows the destination's alignment, so
+// every destination is 16-byte aligned.
+struct StubResults {
+    KernelStatus magnitude = -1, phase = -1, add = -1, sub = -1;
+    alignas(16) float magnitudeOut[kEarlyN] = {};
+    alignas(16) float phaseOut[kEarlyN] = {};
+    alignas(16) float addOut[2 * kEarlyN] = {};
+    alignas(16) float subOut[2 * kEarlyN] = {};
+    uint32_t csr = 0; // MXCSR after the four calls, started from the default
+
+    template <class Magnitude, class Phase, class Add, class Sub>
+    StubResults(Magnitude magnitudeFn, Phase phaseFn, Add addFn, Sub subFn) {
+        const uint32_t saved = _mm_getcsr();
+        _mm_setcsr(0x1F80u);
+        magnitude = magnitudeFn(kEarlyA, magnitudeOut, kEarlyN);
+        phase = phaseFn(kEarlyA, phaseOut, kEarlyN);
+        add = addFn(kEarlyA, kEarlyB, addOut, kEarlyN);
+        sub = subFn(kEarlyA, kEarlyB, subOut, kEarlyN);
+        csr = _mm_getcsr();
+        _mm_setcsr(saved);
     }
-    // An empty mask (as before static initialisation) refuses every slot and
-    // stays empty.
-    kernelLevelSlotsRunnable = 0;
-    for (int32_t level = 0; level < kLevelSlots; ++level) {
-        const LevelScope scope(level);
-        float d[4] = {-7, -7, -7, -7};
-        EXPECT_EQ(magnitudeByLevel(src, d, 4), kRefused) << level;
-        EXPECT_EQ(addComplexF32ByLevel(src, src, d, 2), kRefused) << level;
-        EXPECT_EQ(d[0], -7.0f) << level;
+};
+
+// The calls a static initialiser makes before the library's: priority 101
+// runs ahead of every initialiser without one, the slot mask's included.
+struct EarlyCalls {
+    uint32_t maskSeen = SimdKernels::kernelLevelSlotsRunnable;
+    int32_t levelSeen = SimdKernels::kernelLevelIndex;
+    StubResults results{SimdKernels::magnitudeByLevel, SimdKernels::phaseByLevel, SimdKernels::addComplexF32ByLevel,
+                        SimdKernels::subComplexF32ByLevel};
+};
+__attribute__((init_priority(101))) const EarlyCalls earlyCalls;
+
+// Before the mask is filled the stubs read the processor for the call, so
+// index 0 reaches the Sse3 members, statuses, results and flags as called
+// directly.
+TEST(LevelStub, ServeCallsMadeBeforeTheMaskIsFilled) {
+    using namespace SimdKernels;
+    ASSERT_EQ(earlyCalls.maskSeen, 0u) << "the early calls ran after the mask was filled";
+    ASSERT_EQ(earlyCalls.levelSeen, 0);
+    const StubResults& early = earlyCalls.results;
+    if (!slotRunnable(0)) {
+        for (KernelStatus s : {early.magnitude, early.phase, early.add, early.sub}) {
+            EXPECT_EQ(s, kRefused);
+        }
+        return;
     }
-    EXPECT_EQ(kernelLevelSlotsRunnable, 0u);
+    const StubResults direct(Sse3::magnitude, Sse3::phase, addComplex3Entries[0], subComplex3Entries[0]);
+    EXPECT_EQ(early.magnitude, 0);
+    EXPECT_EQ(early.magnitude, direct.magnitude);
+    EXPECT_EQ(early.phase, direct.phase);
+    EXPECT_EQ(early.add, direct.add);
+    EXPECT_EQ(early.sub, direct.sub);
+    EXPECT_EQ(early.csr, direct.csr);
+    EXPECT_EQ(std::memcmp(early.magnitudeOut, direct.magnitudeOut, sizeof direct.magnitudeOut), 0);
+    EXPECT_EQ(std::memcmp(early.phaseOut, direct.phaseOut, sizeof direct.phaseOut), 0);
+    EXPECT_EQ(std::memcmp(early.addOut, direct.addOut, sizeof direct.addOut), 0);
+    EXPECT_EQ(std::memcmp(early.subOut, direct.subOut, sizeof direct.subOut), 0);
+    EXPECT_EQ(early.addOut[0], 4.0f);
+    EXPECT_EQ(early.subOut[0], -2.0f);
+    EXPECT_EQ(early.magnitudeOut[0], 5.0f);
 }
 
 TEST(LevelStub, DocumentedCallsAtTheInitialLevel) {

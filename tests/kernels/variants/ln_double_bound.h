@@ -3,10 +3,11 @@
 // What the double logarithm's table lets through to a result: rows 1 to 63
 // hold -ln r within 6e-16, row 0 holds exactly 0, and row 64 is the split
 // ln 2 itself, whose two parts sum to ln 2 + 3.33e-16; the exponent brings
-// that split ln 2 in once per unit.
+// that split ln 2 in once per unit. And the values its tests feed it.
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "tests/kernels/variants/values.h"
 
@@ -34,6 +35,19 @@ inline bool withinLnDoubleBound(double got, double x, long double ref, double un
     const double r = static_cast<double>(ref);
     const long double unit = std::fabs(static_cast<long double>(std::nextafter(r, kInf)) - r);
     return std::fabs(static_cast<long double>(got) - ref) <= lnDoubleTableError(x) + units * unit;
+}
+
+// The double pool and the values the double logarithm treats apart: both
+// sides of 1 (where the small part joins the leading sum), subnormals with
+// and without a zero upper half, a signalling NaN, a value of row 1.
+inline std::vector<double> lnDoublePool() {
+    std::vector<double> v = doublePool(2.0);
+    for (double x : {1.0, 0.5, 2.0, 0.9921875, 0.99609375, 1.0078125, 1.0000000000000002, 0.9999999999999999, 1e300,
+                     1e-300, 3e-310, doubleBits(0x0000000100000000ull), doubleBits(0x00000000FFFFFFFFull),
+                     doubleBits(0x7FF4000000000001ull), 0.9854110363756932, 1.5, 0.75}) {
+        v.push_back(x);
+    }
+    return v;
 }
 
 } // namespace varianttest

@@ -153,19 +153,10 @@ long double lnReference(double x) {
     return std::log(static_cast<long double>(x));
 }
 
-std::vector<double> lnDoublePool() {
-    std::vector<double> v = doublePool(2.0);
-    for (double x : {1.0, 0.5, 2.0, 0.9921875, 0.99609375, 1.0078125, 1.0000000000000002, 0.9999999999999999, 1e300,
-                     1e-300, 3e-310, doubleBits(0x0000000100000000ull), doubleBits(0x00000000FFFFFFFFull),
-                     doubleBits(0x7FF4000000000001ull), 0.9854110363756932, 1.5, 0.75}) {
-        v.push_back(x);
-    }
-    return v;
-}
-
-Row lnF64Row() {
+// lnF64, or Sse3's lnDouble on its own table.
+Row lnToDoublesRow(const char* family) {
     using Fn = int64_t (*)(const double*, double*, int64_t);
-    return mappedRow<double, double>("lnF64", MapLayout{}, [](const Member& m) {
+    return mappedRow<double, double>(family, MapLayout{}, [](const Member& m) {
         const Fn fn = m.as<Fn>();
         MapCase<double, double> c;
         c.label = "doubles";
@@ -186,9 +177,10 @@ Row lnF64Row() {
     });
 }
 
-Row lnF64ToF32Row() {
+// lnF64ToF32, or Sse3's lnDoubleToFloat.
+Row lnToFloatsRow(const char* family) {
     using Fn = int64_t (*)(const double*, float*, int64_t);
-    return mappedRow<double, float>("lnF64ToF32", MapLayout{}, [](const Member& m) {
+    return mappedRow<double, float>(family, MapLayout{}, [](const Member& m) {
         const Fn fn = m.as<Fn>();
         MapCase<double, float> c;
         c.label = "doubles to floats";
@@ -323,8 +315,10 @@ template <class T, class Fn, bool kMultiplier> CaseBuilder<T> fixedInPlaceCases(
 
 const bool lnRowsRegistered = addRows({
     lnF32KernelRow(),
-    lnF64Row(),
-    lnF64ToF32Row(),
+    lnToDoublesRow("lnF64"),
+    lnToFloatsRow("lnF64ToF32"),
+    lnToDoublesRow("lnDouble"),
+    lnToFloatsRow("lnDoubleToFloat"),
     mappedRow<int32_t, int32_t>(
         "lnI32Scaled", MapLayout{},
         fixedCases<int32_t, int32_t, int64_t (*)(const int32_t*, int32_t*, int64_t, const float*, LnKernelWork*),
@@ -345,9 +339,10 @@ const bool lnRowsRegistered = addRows({
 
 // The double kernels over every binade of positive doubles (subnormals
 // with a non-zero upper half included), densely around 1 and the table's
-// row boundaries: lnF64 within the table's error and two units of logl,
-// lnF64ToF32 within one float unit; the out-of-place float kernel over every float binade within
-// the five units of ln, on both of its paths.
+// row boundaries: lnF64 and lnDouble within the table's error and two
+// units of logl, lnF64ToF32 and lnDoubleToFloat within one float unit; the
+// out-of-place float kernel over every float binade within the five units
+// of ln, on both of its paths.
 TEST(Logarithms, EveryBinade) {
     std::vector<double> xs;
     Noise noise(2024);
@@ -367,7 +362,7 @@ TEST(Logarithms, EveryBinade) {
     }
     std::vector<double> y(xs.size());
     std::vector<float> yf(xs.size());
-    for (const Member& m : membersOf("lnF64")) {
+    for (const Member& m : membersOf({"lnF64", "lnDouble"})) {
         ASSERT_EQ(m.as<int64_t (*)(const double*, double*, int64_t)>()(xs.data(), y.data(),
                                                                       static_cast<int64_t>(xs.size())),
                   0);
@@ -379,7 +374,7 @@ TEST(Logarithms, EveryBinade) {
                 << m.qualifiedName() << " at " << describe(xs[i]) << " gave " << describe(y[i]);
         }
     }
-    for (const Member& m : membersOf("lnF64ToF32")) {
+    for (const Member& m : membersOf({"lnF64ToF32", "lnDoubleToFloat"})) {
         m.as<int64_t (*)(const double*, float*, int64_t)>()(xs.data(), yf.data(), static_cast<int64_t>(xs.size()));
         for (size_t i = 0; i < xs.size(); ++i) {
             if (isSpecialDouble(xs[i])) {

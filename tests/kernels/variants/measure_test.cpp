@@ -28,12 +28,15 @@ using SimdKernels::LnKernelWork;
 const bool measureTestCovered = coverFamilies({"minElementwise", "minBlockI16", "maxBlockI16", "findFirstI16",
                                     "scaleFactorMultiplier"});
 
-template <class Fn> std::vector<std::pair<std::string, Fn>> membersAs(const char* family) {
+template <class Fn> std::vector<std::pair<std::string, Fn>> membersAs(std::initializer_list<const char*> families) {
     std::vector<std::pair<std::string, Fn>> out;
-    for (const Member& m : membersOf(family)) {
+    for (const Member& m : membersOf(families)) {
         out.emplace_back(m.qualifiedName(), m.as<Fn>());
     }
     return out;
+}
+template <class Fn> std::vector<std::pair<std::string, Fn>> membersAs(const char* family) {
+    return membersAs<Fn>({family});
 }
 
 // MXCSR set to a value for the scope.
@@ -424,7 +427,7 @@ TEST(Logarithms, TableRowsAgainstQuadPrecision) {
 }
 
 TEST(Logarithms, Examples) {
-    for (const auto& [name, fn] : membersAs<int64_t (*)(const double*, double*, int64_t)>("lnF64")) {
+    for (const auto& [name, fn] : membersAs<int64_t (*)(const double*, double*, int64_t)>({"lnF64", "lnDouble"})) {
         SCOPED_TRACE(name);
         const double x[8] = {1.0, 2.0, 0.0, -0.0, -1.0, kInf, doubleBits(0x000000007FFFFFFFull), 0.5};
         double y[8];
@@ -449,7 +452,8 @@ TEST(Logarithms, Examples) {
         EXPECT_EQ(v[4], -kInf);
         EXPECT_EQ(v[5], 1234.5);
     }
-    for (const auto& [name, fn] : membersAs<int64_t (*)(const double*, float*, int64_t)>("lnF64ToF32")) {
+    for (const auto& [name, fn] :
+         membersAs<int64_t (*)(const double*, float*, int64_t)>({"lnF64ToF32", "lnDoubleToFloat"})) {
         SCOPED_TRACE(name);
         const double a[4] = {0.0, 1.0, 2.0, 0.0}, b[4] = {1.0, -1.0, 0.0, 4.0};
         float y[4];

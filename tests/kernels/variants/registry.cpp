@@ -252,6 +252,9 @@ const std::vector<Member>& variantMembers() {
         VT_MEMBER(minIndexF64, Sse3),
         VT_MEMBER(maxIndexF64, Sse3),
         VT_MEMBER(lnF32Kernel, Sse3),
+        // The double logarithm under Sse3's own names, on its own table.
+        VT_MEMBER(lnDouble, Sse3),
+        VT_MEMBER(lnDoubleToFloat, Sse3),
     };
     return members;
 }
@@ -262,6 +265,15 @@ std::vector<Member> membersOf(const std::string& family) {
         if (m.family == family) {
             out.push_back(m);
         }
+    }
+    return out;
+}
+
+std::vector<Member> membersOf(std::initializer_list<const char*> families) {
+    std::vector<Member> out;
+    for (const char* f : families) {
+        const std::vector<Member> m = membersOf(f);
+        out.insert(out.end(), m.begin(), m.end());
     }
     return out;
 }
@@ -305,8 +317,6 @@ const std::vector<Alias>& variantAliases() {
         VT_SSE3_ALIAS(normDiffL1Int16, normDiffL1I16),
         VT_SSE3_ALIAS(normDiffL2SquaredInt16, normDiffL2SquaredI16),
         VT_SSE3_ALIAS(lnOutOfPlace, lnF32Kernel),
-        VT_SSE3_ALIAS(lnDouble, lnF64),
-        VT_SSE3_ALIAS(lnDoubleToFloat, lnF64ToF32),
         VT_SSE3_ALIAS(lnInt32Scaled, lnI32Scaled),
         VT_SSE3_ALIAS(lnInt32ScaledInPlace, lnI32ScaledInPlace),
         VT_SSE3_ALIAS(lnInt32ToInt16Scaled, lnI32ToI16Scaled),
@@ -320,9 +330,10 @@ const std::vector<std::string>& variantData() {
     static const std::vector<std::string> data = {
         "SimdKernels::kernelLevelIndex", "SimdKernels::addComplex3Entries", "SimdKernels::subComplex3Entries",
         "SimdKernels::magnitudeEntries", "SimdKernels::phaseEntries",
-        // The double logarithm's table, one copy per set.
+        // The double logarithm's table, one copy per set, and Sse3's second
+        // table of the same rows.
         "SimdKernels::Avx::LnReciprocalTable", "SimdKernels::Sse41::LnReciprocalTable",
-        "SimdKernels::Sse3::LnReciprocalTable",
+        "SimdKernels::Sse3::LnReciprocalTable", "SimdKernels::Sse3::LnDoubleTable",
         "SimdKernels::kernelLevelSlotsRunnable", "SimdKernels::probeLevelSlotsRunnable",
     };
     return data;

@@ -41,8 +41,9 @@ struct Alias {
 
 // Every variant member, in the order of the families' member tables.
 const std::vector<Member>& variantMembers();
-// The members of one family.
+// The members of one family, or of several in the order given.
 std::vector<Member> membersOf(const std::string& family);
+std::vector<Member> membersOf(std::initializer_list<const char*> families);
 const std::vector<Alias>& variantAliases();
 // Data the variant objects define (tables, the level index, the slot mask
 // and its probe), qualified.

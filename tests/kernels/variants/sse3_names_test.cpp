@@ -1,24 +1,30 @@
 // The Sse3 members under their further names (absDouble, lnDouble,
 // normL1Int16, ...): hand-checked cases called through those names, the
 // result types that differ in signedness only, the search's whole-group
-// reads, and the double logarithm's table against its printed columns. That
-// each name is its member's function is the inventory's alias test; the
-// members themselves are swept by the rows.
+// reads; lnDouble and lnDoubleToFloat, functions of their own, against
+// lnF64 and lnF64ToF32 bit for bit, and their table against its printed
+// columns and LnReciprocalTable. That each other name is its member's
+// function is the inventory's alias test; the members themselves are swept
+// by the rows.
 
 #include <gtest/gtest.h>
 #include <quadmath.h>
 
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kernels/variants/variants.h"
 #include "tests/kernels/variants/harness.h"
 #include "tests/kernels/variants/ln_double_bound.h"
+#include "tests/kernels/variants/registry.h"
 #include "tests/kernels/variants/values.h"
 
 namespace varianttest {
@@ -428,25 +434,134 @@ const PrintedRow kPrinted[SimdKernels::kLnReciprocalRows] = {
     {2048, "0.69314718055989", "5.49792301870837e-14"},
 };
 
-// The table both names reach: the doubles nearest the decimals above,
-// bit for bit, each pair within 6e-16 of -ln r; row 64 is the split ln 2.
+// Sse3's own table: 65 rows of exactly three doubles, an object apart from
+// LnReciprocalTable with its rows' r, tHi and tLo bit for bit; the doubles
+// nearest the decimals above, each pair within 6e-16 of -ln r; row 64 is
+// the split ln 2.
 TEST(Sse3Names, DoubleTableIsThePrintedRows) {
-    static_assert(&K::LnDoubleTable == &K::LnReciprocalTable, "one table");
-    const SimdKernels::LnReciprocalRow* t = K::LnDoubleTable;
+    using Table = std::remove_reference_t<decltype(K::LnDoubleTable)>;
+    using Row = std::remove_const_t<std::remove_extent_t<Table>>;
+    static_assert(std::extent_v<Table> == 65, "65 rows");
+    EXPECT_EQ(sizeof(Row), 3 * sizeof(double)) << "rows of r, tHi, tLo";
+    EXPECT_EQ(offsetof(Row, r), 0u);
+    EXPECT_EQ(offsetof(Row, tHi), 8u);
+    EXPECT_EQ(offsetof(Row, tLo), 16u);
+    EXPECT_NE(static_cast<const void*>(K::LnDoubleTable), static_cast<const void*>(K::LnReciprocalTable))
+        << "a table of its own";
+    const Row* t = K::LnDoubleTable;
+    const SimdKernels::LnReciprocalRow* reciprocal = K::LnReciprocalTable;
     for (int k = 0; k < SimdKernels::kLnReciprocalRows; ++k) {
         SCOPED_TRACE("row " + std::to_string(k));
         const double r = kPrinted[k].r4096 / 4096.0;
         EXPECT_EQ(t[k].r, r);
         EXPECT_EQ(bits(t[k].tHi), bits(std::strtod(kPrinted[k].tHi, nullptr)));
         EXPECT_EQ(bits(t[k].tLo), bits(std::strtod(kPrinted[k].tLo, nullptr)));
+        EXPECT_EQ(bits(t[k].r), bits(reciprocal[k].r));
+        EXPECT_EQ(bits(t[k].tHi), bits(reciprocal[k].tHi));
+        EXPECT_EQ(bits(t[k].tLo), bits(reciprocal[k].tLo));
         const __float128 target = -logq(static_cast<__float128>(r));
         const __float128 err = static_cast<__float128>(t[k].tHi) + t[k].tLo - target;
         EXPECT_LE(fabsq(err), static_cast<__float128>(6e-16));
     }
+    EXPECT_EQ(t[0].r, 1.0);
+    EXPECT_EQ(bits(t[0].tHi), 0u);
+    EXPECT_EQ(bits(t[0].tLo), 0u);
+    EXPECT_EQ(t[1].r, 4033.0 / 4096.0);
     EXPECT_EQ(bits(t[1].tHi), 0x3F8FBEA8B13C0017ull);
     EXPECT_EQ(bits(t[1].tLo), 0x3CDEC927B17E4E08ull);
+    EXPECT_EQ(t[64].r, 0.5);
     EXPECT_EQ(bits(t[64].tHi), 0x3FE62E42FEFA37FDull);
     EXPECT_EQ(bits(t[64].tLo), 0x3D2EF35793C7672Eull);
+}
+
+// The double logarithm's inputs: the pool, both sides of every row
+// boundary 1 + (2j + 1) / 128, and mantissas over every binade.
+std::vector<double> lnTwinInputs() {
+    std::vector<double> v = lnDoublePool();
+    for (int j = 0; j < 64; ++j) {
+        const double edge = 1.0 + (2 * j + 1) / 128.0;
+        v.push_back(std::nextafter(edge, 0.0));
+        v.push_back(edge);
+    }
+    Noise noise(36);
+    for (int e = -1074; e <= 1023; e += 7) {
+        v.push_back(std::ldexp(1.0 + static_cast<double>(noise.next() >> 12) / 4503599627370496.0, e));
+    }
+    return v;
+}
+
+// Bytes `offset` past a 64-byte boundary of a buffer filled with 0xA5, for
+// `bytes` bytes and as many again behind them.
+class Landing {
+  public:
+    Landing(size_t bytes, size_t offset) : storage_(2 * bytes + 128, 0xA5), bytes_(2 * bytes) {
+        const uintptr_t base = reinterpret_cast<uintptr_t>(storage_.data());
+        p_ = storage_.data() + (64 - base % 64) % 64 + offset;
+    }
+    template <class T> T* as() { return reinterpret_cast<T*>(p_); }
+    bool operator==(const Landing& o) const { return bytes_ == o.bytes_ && std::memcmp(p_, o.p_, bytes_) == 0; }
+
+  private:
+    std::vector<unsigned char> storage_;
+    size_t bytes_;
+    unsigned char* p_;
+};
+
+// `own` against `twin` under every rounding mode, for runs of the inputs
+// that start at several points (the first problem element moves), odd and
+// even counts, sources and destinations on and off 16-byte boundaries, and
+// in place where the kernels allow it: the same code, the same bytes in
+// the destination and past it, and the same MXCSR afterwards.
+template <class Out>
+void expectSameBits(int64_t (*own)(const double*, Out*, int64_t), int64_t (*twin)(const double*, Out*, int64_t)) {
+    const std::vector<double> all = lnTwinInputs();
+    constexpr bool kInPlace = std::is_same_v<Out, double>;
+    for (uint32_t mode : {0u, 1u, 2u, 3u}) {
+        for (size_t first : {size_t{0}, size_t{3}, size_t{5}}) {
+            for (size_t n : {size_t{1}, size_t{2}, size_t{3}, size_t{8}, size_t{9}, all.size() - first,
+                             all.size() - first - 1}) {
+                for (size_t srcOffset : {size_t{0}, size_t{8}, size_t{4}}) {
+                    for (size_t dstOffset : {size_t{0}, size_t{8}, size_t{4}}) {
+                        for (bool inPlace : {false, true}) {
+                            if (inPlace && (!kInPlace || dstOffset != srcOffset)) {
+                                continue;
+                            }
+                            SCOPED_TRACE("mode " + std::to_string(mode) + ", from " + std::to_string(first) +
+                                         ", n " + std::to_string(n) + ", src +" + std::to_string(srcOffset) +
+                                         ", dst +" + std::to_string(dstOffset) + (inPlace ? ", in place" : ""));
+                            const std::vector<double> in(all.begin() + first, all.begin() + first + n);
+                            Landing src(n * 8, srcOffset);
+                            std::memcpy(src.as<double>(), in.data(), n * 8);
+                            Landing dst[2] = {Landing(n * 8, dstOffset), Landing(n * 8, dstOffset)};
+                            int64_t code[2];
+                            uint32_t csr[2];
+                            for (int k = 0; k < 2; ++k) {
+                                if (inPlace) {
+                                    std::memcpy(dst[k].as<double>(), in.data(), n * 8);
+                                }
+                                const double* from = inPlace ? dst[k].as<double>() : src.as<double>();
+                                const uint32_t saved = _mm_getcsr();
+                                _mm_setcsr(0x1F80u | mode << 13);
+                                code[k] = (k == 0 ? own : twin)(from, dst[k].as<Out>(), static_cast<int64_t>(n));
+                                csr[k] = _mm_getcsr();
+                                _mm_setcsr(saved);
+                            }
+                            ASSERT_EQ(code[0], code[1]);
+                            ASSERT_EQ(csr[0], csr[1]);
+                            ASSERT_TRUE(dst[0] == dst[1]);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Sse3Names, DoubleLogarithmsOfTheirOwnGiveLnF64sBits) {
+    EXPECT_NE(erase(K::lnDouble), erase(K::lnF64)) << "a function of its own";
+    EXPECT_NE(erase(K::lnDoubleToFloat), erase(K::lnF64ToF32)) << "a function of its own";
+    expectSameBits<double>(K::lnDouble, K::lnF64);
+    expectSameBits<float>(K::lnDoubleToFloat, K::lnF64ToF32);
 }
 
 } // namespace
