@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/ComponentStatus.h"
+#include "engine/Int32Range.h"
 #include "engine/resample/CResample.h"
 #include "engine/vELORnIf.h"
 #include "engine/vectorops/VectorOps.h"
@@ -46,10 +47,10 @@ Resample::~Resample()
 int64_t Resample::maxOutputFramesFor(int32_t maxInputFrames, float outputRate, float inputRate)
 {
     const float frames = static_cast<float>(maxInputFrames) * outputRate / inputRate;
-    if (!(frames >= 0.0f && frames < 2147483648.0f))
+    if (!(frames >= 0.0f) || !fitsInt32(frames))
         return -1;
     const int64_t count = int64_t{static_cast<int32_t>(frames)} + 256;
-    return count <= INT32_MAX ? count : -1;
+    return fitsInt32(count) ? count : -1;
 }
 
 int Resample::getMaxOutputFrames() const

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/Int32Range.h"
 #include "engine/features/HarmonicLanes.h"
 #include "engine/vectorops/VectorLanes.h"
 #include "engine/vectorops/VectorOps.h"
@@ -14,12 +15,6 @@ namespace varnel {
 namespace {
 
 constexpr float kLn2 = 0.6931472f;
-
-// Whether v converts to an int32 (toward zero) with a value: NaN does not.
-bool isInt32(float v)
-{
-    return v > -2147483904.0f && v < 2147483648.0f;
-}
 
 } // namespace
 
@@ -84,7 +79,7 @@ int32_t IterativeHSS::init(const Params& p)
     // have no value: 12 * binsPerSemitone past int32, or a position that is
     // NaN or outside int32 when it becomes an int (a NaN frequency, or a
     // ratio of frequencies past the float range).
-    if (p.binsPerSemitone > INT32_MAX / 12)
+    if (!fitsInt32(int64_t{12} * p.binsPerSemitone))
         return kFeatureInvalidParameters;
     const float b = static_cast<float>(12 * p.binsPerSemitone);
     const float lastBin = static_cast<float>(p.binCount - 1);
@@ -98,7 +93,7 @@ int32_t IterativeHSS::init(const Params& p)
     // Offsets grow with h: the last one is the largest.
     const float lastOffset =
         std::log(static_cast<float>(p.harmonicCount)) * b / kLn2 + 0.5f;
-    if (!isInt32(minAt) || !isInt32(maxAt) || !isInt32(limitAt) || !isInt32(lastOffset))
+    if (!fitsInt32(minAt) || !fitsInt32(maxAt) || !fitsInt32(limitAt) || !fitsInt32(lastOffset))
         return kFeatureInvalidParameters;
 
     params = p;
@@ -134,7 +129,7 @@ int32_t IterativeHSS::init(const Params& p)
         if (static_cast<double>(w - 1.0f) < static_cast<double>(p.harmonicCount)) {
             int32_t a = static_cast<int32_t>(std::ceil(w - 1.0f));
             const float at = std::log(static_cast<float>(a + 1)) * b / kLn2 + 0.5f;
-            if (!isInt32(at) || static_cast<int32_t>(at) != d)
+            if (!fitsInt32(at) || static_cast<int32_t>(at) != d)
                 a = static_cast<int32_t>(std::floor(w - 1.0f));
             used = std::min(a + 1, p.harmonicCount);
         }

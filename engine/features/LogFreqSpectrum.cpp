@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include "engine/ComponentStatus.h"
+#include "engine/Int32Range.h"
 #include "engine/fft/CvrlfFFT_If.h"
 #include "engine/vectorops/DotOrder.h"
 #include "engine/vectorops/EngineMemory.h"
@@ -113,17 +114,6 @@ void portableKernelDots(const float* kernel, const float* fine, int32_t os, int3
     }
     _mm_storeu_ps(out, low);
     _mm_storeu_ps(out + 4, high);
-}
-
-// Whether a float truncates to an int32 (NaN does not).
-bool fitsInt32(float v)
-{
-    return v >= -2147483648.0f && v < 2147483648.0f;
-}
-
-bool fitsInt32(int64_t v)
-{
-    return v >= INT32_MIN && v <= INT32_MAX;
 }
 
 float binCountBeforeTruncation(const LogFreqSpectrum::Params& p)
