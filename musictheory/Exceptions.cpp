@@ -1,5 +1,7 @@
 #include "musictheory/Exceptions.h"
 
+#include "musictheory/WideWrap.h"
+
 namespace varnel {
 namespace MusicTheory {
 
@@ -26,10 +28,16 @@ InvalidArgumentException::InvalidArgumentException(const std::string& argumentNa
 
 int wrapIntoRange(int value, int lower, int upper)
 {
-    const int size = upper - lower + 1;
+    return wrapWideIntoRange(value, lower, upper);
+}
+
+int wrapWideIntoRange(int64_t value, int lower, int upper)
+{
+    // In 64 bits: the range's size and the distances to it can pass int.
+    const int64_t size = int64_t{upper} - lower + 1;
     if (value < lower)
         value = upper - ((lower - value) % size) + 1;
-    return lower + ((value - lower) % size);
+    return static_cast<int>(lower + ((value - lower) % size));
 }
 
 } // namespace MusicTheory

@@ -43,6 +43,7 @@ public:
 
 // The one number in [lower, upper] congruent to value modulo the range's
 // size, for values on either side of the range. Requires lower <= upper.
+// Every int gives that number: nothing on the way overflows.
 int wrapIntoRange(int value, int lower, int upper);
 
 } // namespace MusicTheory

@@ -1,9 +1,26 @@
 #include "musictheory/PitchClass.h"
 
 #include "musictheory/Exceptions.h"
+#include "musictheory/WideWrap.h"
 
 namespace varnel {
 namespace MusicTheory {
+
+namespace {
+
+// The letter moves by steps, the sound by semitones. Semitones, accidental
+// and letter are any ints (an inverse interval can have 2^31 semitones), so
+// the sound is summed in 64 bits.
+PitchClass transposed(const PitchClass& from, int steps, int64_t semitones)
+{
+    const AlphabeticPitchClass& letter = from.getLetter();
+    const AlphabeticPitchClass newLetter = letter.addSteps(steps);
+    const int target =
+        wrapWideIntoRange(letter.getNumSemitones() + semitones + from.getAccidental(), 0, 11);
+    return PitchClass(newLetter, wrapIntoRange(target - newLetter.getNumSemitones(), -5, 6));
+}
+
+} // namespace
 
 AlphabeticPitchClass::AlphabeticPitchClass(int iStaffPosition) : staffPosition(iStaffPosition)
 {
@@ -27,7 +44,7 @@ AlphabeticPitchClass AlphabeticPitchClass::addSteps(int steps) const
 {
     if (staffPosition == none.staffPosition)
         throw InvalidOperationException("Operation is not defined on AlphabeticPitchClass::none.");
-    return AlphabeticPitchClass(wrapIntoRange(staffPosition + steps, 0, numLetters - 1));
+    return AlphabeticPitchClass(wrapWideIntoRange(int64_t{staffPosition} + steps, 0, numLetters - 1));
 }
 
 PitchClass::PitchClass(const AlphabeticPitchClass& letter, int accidental)
@@ -37,7 +54,7 @@ PitchClass::~PitchClass() = default;
 
 int PitchClass::getNumSemitones() const
 {
-    return wrapIntoRange(letter.getNumSemitones() + accidental, 0, 11);
+    return wrapWideIntoRange(int64_t{letter.getNumSemitones()} + accidental, 0, 11);
 }
 
 bool PitchClass::isEnharmonicTo(const PitchClass& other) const
@@ -47,17 +64,16 @@ bool PitchClass::isEnharmonicTo(const PitchClass& other) const
 
 PitchClass PitchClass::transposeUp(const Interval& interval) const
 {
-    const AlphabeticPitchClass newLetter = letter.addSteps(interval.getNumber().getNumSteps());
-    const int target =
-        wrapIntoRange(letter.getNumSemitones() + interval.getNumSemitones() + accidental, 0, 11);
-    return PitchClass(newLetter, wrapIntoRange(target - newLetter.getNumSemitones(), -5, 6));
+    return transposed(*this, interval.getNumber().getNumSteps(), interval.getNumSemitones());
 }
 
 PitchClass PitchClass::transposeDown(const Interval& interval) const
 {
-    const Interval inverse(Interval::Number(-interval.getNumber().getValue()),
-                           -interval.getNumSemitones());
-    return transposeUp(inverse);
+    // By the inverse interval: the number and the semitones negated. The
+    // negated number's steps are the negated steps, which fit an int even
+    // where the negated number does not.
+    return transposed(*this, -interval.getNumber().getNumSteps(),
+                      -int64_t{interval.getNumSemitones()});
 }
 
 } // namespace MusicTheory

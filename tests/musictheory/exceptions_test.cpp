@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <climits>
+
 namespace varnel {
 namespace MusicTheory {
 namespace {
@@ -23,7 +25,19 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{-13, 0, 11, 11}, WrapCase{7, -5, 6, -5}, WrapCase{-6, -5, 6, 6},
                       WrapCase{7, 0, 6, 0}, WrapCase{-1, 0, 6, 6}, WrapCase{0, 0, 11, 0},
                       WrapCase{11, 0, 11, 11}, WrapCase{25, 0, 11, 1}, WrapCase{-25, 0, 11, 11},
-                      WrapCase{-5, -5, 6, -5}, WrapCase{6, -5, 6, 6}, WrapCase{19, -5, 6, -5}));
+                      WrapCase{-5, -5, 6, -5}, WrapCase{6, -5, 6, 6}, WrapCase{19, -5, 6, -5},
+                      // At the ends of int, where the distances to the range
+                      // and its size leave it.
+                      WrapCase{INT_MIN, 0, 11, 4}, WrapCase{INT_MIN + 1, 0, 11, 5},
+                      WrapCase{INT_MAX - 1, 0, 11, 6}, WrapCase{INT_MAX, 0, 11, 7},
+                      WrapCase{INT_MIN, -5, 6, 4}, WrapCase{INT_MAX, -5, 6, -5},
+                      WrapCase{INT_MIN, 0, 6, 5}, WrapCase{INT_MAX, 0, 6, 1},
+                      WrapCase{INT_MIN, INT_MAX - 1, INT_MAX, INT_MAX - 1},
+                      WrapCase{INT_MAX, INT_MIN, INT_MIN + 1, INT_MIN + 1},
+                      WrapCase{INT_MIN, INT_MIN, INT_MAX, INT_MIN},
+                      WrapCase{INT_MAX, INT_MIN, INT_MAX, INT_MAX},
+                      WrapCase{-1, INT_MIN, -1, -1}, WrapCase{0, INT_MIN, -1, INT_MIN},
+                      WrapCase{INT_MAX, INT_MIN, -1, -1}));
 
 TEST(WrapIntoRange, AgreesWithTrueModuloOverAWideSpan)
 {

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <climits>
 #include <vector>
 
 namespace varnel {
@@ -95,6 +96,65 @@ TEST(PitchClass, UnisonKeepsSpellingButWrapsWideAccidentals)
     EXPECT_EQ(odd.getLetter().getStaffPosition(), Apc::C.getStaffPosition());
     EXPECT_EQ(odd.getAccidental(), -5);
 }
+
+// Accidentals, steps, interval numbers and sizes at the ends of int: every
+// value gives what the modular arithmetic gives (expected values worked out
+// with exact integers), and nothing on the way overflows.
+TEST(PitchClass, SemitonesOfAccidentalsAtTheEndsOfInt)
+{
+    const int ends[] = {INT_MIN, INT_MIN + 1, INT_MAX - 1, INT_MAX};
+    const struct {
+        const AlphabeticPitchClass* letter;
+        int expected[4];
+    } rows[] = {{&Apc::none, {3, 4, 5, 6}}, {&Apc::C, {4, 5, 6, 7}}, {&Apc::B, {3, 4, 5, 6}}};
+    for (const auto& row : rows)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(PitchClass(*row.letter, ends[i]).getNumSemitones(), row.expected[i])
+                << row.letter->getStaffPosition() << " " << ends[i];
+}
+
+TEST(AlphabeticPitchClass, StepsAtTheEndsOfInt)
+{
+    const int ends[] = {INT_MIN, INT_MIN + 1, INT_MAX - 1, INT_MAX};
+    const int fromC[] = {5, 6, 0, 1};
+    const int fromB[] = {4, 5, 6, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Apc::C.addSteps(ends[i]).getStaffPosition(), fromC[i]) << ends[i];
+        EXPECT_EQ(Apc::B.addSteps(ends[i]).getStaffPosition(), fromB[i]) << ends[i];
+    }
+}
+
+struct WideTransposeCase {
+    const AlphabeticPitchClass* letter;
+    int accidental, number, semitones;
+    int upLetter, upAccidental, downLetter, downAccidental;
+};
+
+class WideTransposeTest : public ::testing::TestWithParam<WideTransposeCase> {};
+
+TEST_P(WideTransposeTest, FollowsTheModularArithmetic)
+{
+    const WideTransposeCase& c = GetParam();
+    const PitchClass from(*c.letter, c.accidental);
+    const Interval by(Interval::Number(c.number), c.semitones);
+    const PitchClass up = from.transposeUp(by);
+    const PitchClass down = from.transposeDown(by);
+    EXPECT_EQ(up.getLetter().getStaffPosition(), c.upLetter);
+    EXPECT_EQ(up.getAccidental(), c.upAccidental);
+    EXPECT_EQ(down.getLetter().getStaffPosition(), c.downLetter);
+    EXPECT_EQ(down.getAccidental(), c.downAccidental);
+}
+
+// Staff positions: C 0, D 1, E 2, F 3, G 4, A 5, B 6. Down by number INT_MIN
+// is up by the number 2^31, INT_MAX steps.
+INSTANTIATE_TEST_SUITE_P(
+    EndsOfInt, WideTransposeTest,
+    ::testing::Values(WideTransposeCase{&Apc::B, INT_MAX, INT_MAX, INT_MAX, 6, 2, 6, 0},
+                      WideTransposeCase{&Apc::C, INT_MIN, INT_MIN, INT_MIN, 6, -3, 1, -2},
+                      WideTransposeCase{&Apc::B, INT_MAX, INT_MIN, INT_MIN, 5, 1, 0, 2},
+                      WideTransposeCase{&Apc::C, INT_MIN, INT_MAX, INT_MAX, 0, -1, 0, -3},
+                      WideTransposeCase{&Apc::F, INT_MIN + 1, INT_MAX - 1, INT_MIN + 1, 2, -1,
+                                        4, -2}));
 
 TEST(PitchClass, Enharmonics)
 {
