@@ -273,5 +273,35 @@ TEST(Examples, ComplexFloatClamps) {
     }
 }
 
+// Flagged lanes with infinite parts keep the direction those parts give and
+// land on |level|: one infinite part points along its axis, two along the
+// diagonal of their signs. Five lanes: a group of four and a single one.
+TEST(Examples, ComplexFloatClampsOfInfiniteParts) {
+    using InPlace = void (*)(const float*, ComplexF32*, int32_t, int32_t);
+    using OutOfPlace = void (*)(const float*, const ComplexF32*, ComplexF32*, int32_t, int32_t);
+    const float halfRoot2 = 0.70710677f; // 1/sqrt 2, rounded to float
+    const std::vector<ComplexF32> in = {{kInff, 0}, {-kInff, 5}, {3, -kInff}, {kInff, -kInff}, {-kInff, -kInff}};
+    for (const float level : {1.0f, 2.0f, 0.5f}) {
+        const float a = level, d = level * halfRoot2; // exact: powers of two
+        const std::vector<ComplexF32> expected = {{a, 0}, {-a, 0}, {0, -a}, {d, -d}, {-d, -d}};
+        expectEvery<ComplexF32>("clampMagnitudeComplexF32InPlace", in, expected,
+                                [&](const Member& m, const ComplexF32*, ComplexF32* dst, int32_t n) {
+                                    m.as<InPlace>()(&level, dst, n, 1);
+                                });
+        expectEvery<ComplexF32>("clampMagnitudeComplexF32", in, expected,
+                                [&](const Member& m, const ComplexF32* src, ComplexF32* dst, int32_t n) {
+                                    m.as<OutOfPlace>()(&level, src, dst, n, 1);
+                                });
+    }
+    // Below the level nothing infinite is flagged, but a NaN part is.
+    const float two = 2.0f;
+    for (const Member& m : membersOf("clampMagnitudeComplexF32InPlace")) {
+        ComplexF32 z[2] = {{kInff, 0}, {kInff, kNaNf}};
+        m.as<InPlace>()(&two, z, 2, 0);
+        EXPECT_TRUE(sameBits(z[0], ComplexF32{kInff, 0})) << m.qualifiedName() << ": " << describe(z[0]);
+        EXPECT_TRUE(std::isnan(z[1].re) && std::isnan(z[1].im)) << m.qualifiedName() << ": " << describe(z[1]);
+    }
+}
+
 } // namespace
 } // namespace varianttest
