@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "kernels/variants/variants.h"
@@ -213,6 +218,43 @@ TEST(Examples, IntegerAndAbsoluteThresholds) {
                          [](const Member& m, const int32_t* s, int32_t* d, int32_t n) { m.as<A>()(s, d, n, 100); });
     expectEvery<int32_t>("thresholdBelowAbsI32", {0, -5, 7}, {0, -5, 7},
                          [](const Member& m, const int32_t* s, int32_t* d, int32_t n) { m.as<A>()(s, d, n, 0); });
+}
+
+// The head of the in-place int32 clamp (1 to 3 elements, as the array
+// starts 4, 8 or 12 bytes before a page boundary) holds unchanged values on
+// a read-only page; the rest, on the writable page after it, needs stores.
+TEST(Examples, ClampAboveI32InPlaceStoresNoUnchangedHeadElement) {
+    using Fn = void (*)(int32_t*, int32_t, int32_t);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    GuardedArena arena(2 * page);
+    char* const boundary = arena.begin() + page;
+    FaultCatcher catcher;
+    constexpr int32_t kLevel = 5;
+    for (const Member& m : membersOf("clampAboveI32InPlace")) {
+        for (size_t n : {size_t{17}, size_t{18}}) {
+            for (size_t head : {size_t{1}, size_t{2}, size_t{3}}) {
+                int32_t* const x = reinterpret_cast<int32_t*>(boundary - 4 * head);
+                std::vector<int32_t> in(n);
+                for (size_t i = 0; i < n; ++i) {
+                    const int32_t k = static_cast<int32_t>(i);
+                    in[i] = i < head ? kLevel - 2 * k : (i % 3 == 0 ? kLevel + 1 + k : k - 9);
+                }
+                std::memcpy(x, in.data(), n * sizeof(int32_t));
+                ASSERT_EQ(mprotect(arena.begin(), page, PROT_READ), 0);
+                const bool ok = catcher.run([&] { m.as<Fn>()(x, static_cast<int32_t>(n), kLevel); });
+                ASSERT_EQ(mprotect(arena.begin(), page, PROT_READ | PROT_WRITE), 0);
+                EXPECT_TRUE(ok) << m.qualifiedName() << ": a store into the unchanged head, n=" << n << ", head of "
+                                << head;
+                if (!ok) {
+                    continue; // the call stopped at the fault
+                }
+                for (size_t i = 0; i < n; ++i) {
+                    EXPECT_EQ(x[i], std::min(in[i], kLevel))
+                        << m.qualifiedName() << ", n=" << n << ", head of " << head << ", element " << i;
+                }
+            }
+        }
+    }
 }
 
 TEST(Examples, ComplexFloatThresholds) {
