@@ -13,8 +13,9 @@ namespace {
 constexpr Shape kBelowAbsShape = Shape::of(4, 8).sourceLoads(Loads::kAlignedUnalignedOrSplit);
 constexpr Shape kBelowAbsF64Shape = Shape::of(8, 4).headOneIfAny(12);
 
-// x > level gives level. In place, the last single element is always
-// written; other unchanged groups are not.
+// x > level gives level. In place, the last element is always written
+// when the tail takes it alone; other unchanged groups, and the head's
+// unchanged elements, are not.
 template <bool kInPlace> struct ClampAboveI32Rule {
     static constexpr Shape kShape = kInPlace ? Shape::of(4, 8).skipUnchanged(Skip::kUnchanged, true)
                                              : Shape::of(4, 8).sourceLoads(Loads::kAlignedUnalignedOrSplit);

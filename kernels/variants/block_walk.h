@@ -31,6 +31,13 @@ inline size_t headElements(const void* p, size_t elementBytes, size_t align, siz
     return h;
 }
 
+// Elements from p while p is not a multiple of `align` bytes, at most n: a
+// pointer that is no multiple of its element size never gets there, and
+// all its elements count as head.
+inline size_t elementsUntilAligned(const void* p, size_t elementBytes, size_t align, size_t n) {
+    return addr(p) % elementBytes != 0 ? n : headElements(p, elementBytes, align, n);
+}
+
 // head(0, h), block(i) over whole blocks, rest(i, count) for what remains.
 template <size_t kBlock, class Head, class Block, class Rest>
 inline void walkBlocks(size_t n, size_t h, const Head& head, const Block& block, const Rest& rest) {

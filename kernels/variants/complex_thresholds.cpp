@@ -130,7 +130,14 @@ template <bool kAbove, bool kInPlace> struct ClampMagnitudeF32Op {
             return;
         }
         // Squares of floats are exact in double and stay in its normal range.
-        const double re = in[0], im = in[1];
+        double re = in[0], im = in[1];
+        if (std::isinf(re) || std::isinf(im)) {
+            // Beside an infinite part a finite one counts as zero, so only
+            // the signs of the infinite parts give the direction (both
+            // infinite: the diagonal). A NaN part still makes both NaN.
+            re = std::isinf(re) ? std::copysign(1.0, re) : std::isnan(re) ? re : std::copysign(0.0, re);
+            im = std::isinf(im) ? std::copysign(1.0, im) : std::isnan(im) ? im : std::copysign(0.0, im);
+        }
         const double g = absLevel / rootOf(re * re + im * im);
         for (int p = 0; p < 2; ++p) {
             const double c = p == 0 ? re : im;

@@ -161,7 +161,7 @@ int32_t divUint8Scaled(const uint8_t* divisor, const uint8_t* dividend, uint8_t*
     if (n > 0) {
         const size_t count = static_cast<size_t>(n);
         blocksBetweenSingles<8>(DivUint8(divisor, dividend, dst, scaleFactor, &flag), count,
-                                headElements(dst, 1, 8, count));
+                                elementsUntilAligned(dst, 1, 8, count));
     }
     return flag;
 }
@@ -172,7 +172,7 @@ int32_t divInt32ByInt16Scaled(const int16_t* divisor, const int32_t* dividend, i
     if (n > 0) {
         const size_t count = static_cast<size_t>(n);
         blocksBetweenSingles<4>(DivInt32ByInt16(divisor, dividend, dst, scaleFactor, &flag), count,
-                                headElements(dst, 2, 8, count));
+                                elementsUntilAligned(dst, 2, 8, count));
     }
     return flag;
 }

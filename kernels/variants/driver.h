@@ -141,7 +141,7 @@ struct Shape {
     bool halvingTail = true; // else single elements
     Skip skip = Skip::kNever;
     bool skipPerRegister = false;       // skip unchanged registers one by one, not whole groups
-    bool lastSingleStored = false;      // a final one-element piece is written even when unchanged
+    bool lastSingleStored = false;      // a final one-element tail piece is written even when unchanged
     size_t singlesBelow = 0;            // n below this: single elements only
     bool singlesWhenMisaligned = false; // dst not element-aligned: single elements only
     bool singlesBelowHeadPlusBlock = false;
@@ -224,7 +224,7 @@ template <class Op> class ElementWalk {
             singles(0, n);
             return;
         }
-        singles(0, head);
+        singles(0, head, false);
         i = head;
         if ((addr(d_ + i * kElem) & 15) != 0) {
             rest<Access::kUnaligned, Access::kUnaligned, Access::kUnaligned>(i, n, false);
@@ -397,10 +397,12 @@ template <class Op> class ElementWalk {
         }
     }
 
-    void singles(size_t from, size_t to) {
+    // endsArray: `to` is the end of the array, so with lastSingleStored its
+    // element is written; the head never writes unchanged elements.
+    void singles(size_t from, size_t to, bool endsArray = true) {
         const bool skip = inPlace_ && kS.skip == Skip::kUnchanged;
         for (size_t i = from; i < to; ++i) {
-            single(i, skip && !(kS.lastSingleStored && i + 1 == to));
+            single(i, skip && !(kS.lastSingleStored && endsArray && i + 1 == to));
         }
     }
 

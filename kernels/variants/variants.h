@@ -129,6 +129,13 @@
 //   whose factor or its input is not a normal float (zero or subnormal
 //   squares, squares above the float range, level 0) are redone from the
 //   parts in double: flagged ones land on |level|, unflagged ones stay.
+//   A flagged lane with one infinite part points along that part: (+-inf,
+//   y) gives (+-|level|, +-0), the zero with y's sign (likewise for an
+//   infinite imaginary part). Two infinite parts give the diagonal of
+//   their signs, (+-|level|/sqrt 2, +-|level|/sqrt 2): the two infinities
+//   tell no ratio, and the diagonal is the one direction symmetric in the
+//   parts (the phase atan2 gives two infinities, an odd multiple of pi/4).
+//   A NaN part makes both parts NaN.
 #define SIMDKERNELS_DECLARE_COMPLEX_F32_THRESHOLDS                                                        \
     void thresholdBelowComplexF32(const ComplexF32* src, ComplexF32* dst, int32_t n, const float* level, \
                                   const ComplexF32* value);                                             \

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "kernels/variants/variants.h"
@@ -291,6 +293,53 @@ TEST(DivisionExamples, Int32ByInt16) {
                 EXPECT_EQ(m.as<Fn>()(d.data(), x.data(), q.data(), static_cast<int32_t>(n), c.sf) != 0, c.d == 0);
                 for (size_t i = 0; i < n; ++i) {
                     EXPECT_EQ(q[i], c.q) << m.qualifiedName() << ": " << c.x << " / " << c.d << ", sf " << c.sf;
+                }
+            }
+        }
+    }
+}
+
+// A dst at an odd address never becomes a multiple of 8, so every element
+// goes one by one: (x / d) 2^-sf, one rounded division. In the blocks the
+// division is shared by two elements, and 6 / 1 / 4 beside a divisor of 49
+// comes out just below the tie 1.5 there (1, where one by one gives 2).
+TEST(DivisionExamples, Int32ByInt16AtOddDestinations) {
+    using Fn = int32_t (*)(const int16_t*, const int32_t*, int16_t*, int32_t, int32_t);
+    const auto oneByOne = [](int16_t d, int32_t x, int32_t sf) -> int16_t {
+        if (d == 0) {
+            return x > 0 ? 32767 : (x < 0 ? -32768 : 0);
+        }
+        const double q = static_cast<double>(x) / d * std::ldexp(1.0, -sf);
+        return static_cast<int16_t>(std::nearbyint(std::fmin(std::fmax(q, -32768.0), 32767.0)));
+    };
+    struct Input {
+        std::vector<int16_t> d;
+        std::vector<int32_t> x;
+        int32_t sf;
+    };
+    std::vector<Input> inputs = {{{1, 1, 1, 1, 1, 49, 1, 1, 1}, {6, 6, 6, 6, 6, 0, 6, 6, 6}, 2}};
+    const int16_t divisors[] = {1, 49, 3, 7, -5, 0, 32767, -32768, 13, 1, 1};
+    const int32_t dividends[] = {6, 0, 1000000, -7, 14, INT32_MAX, INT32_MIN, 98, 3, -6, 6, 147};
+    for (int32_t sf : {2, 0, -3, 5}) {
+        Input in{{}, {}, sf};
+        for (size_t i = 0; i < 40; ++i) {
+            in.d.push_back(divisors[(i * 7 + static_cast<size_t>(sf + 3)) % std::size(divisors)]);
+            in.x.push_back(dividends[(i * 5 + 1) % std::size(dividends)]);
+        }
+        inputs.push_back(in);
+    }
+    for (const Member& m : membersOf("divInt32ByInt16Scaled")) {
+        for (const Input& in : inputs) {
+            for (size_t offset = 1; offset < 16; offset += 2) {
+                const size_t n = in.d.size();
+                At<int16_t> d(in.d), q(std::vector<int16_t>(n), offset);
+                At<int32_t> x(in.x);
+                const bool anyZero = std::find(in.d.begin(), in.d.end(), int16_t{0}) != in.d.end();
+                EXPECT_EQ(m.as<Fn>()(d.data(), x.data(), q.data(), static_cast<int32_t>(n), in.sf) != 0, anyZero);
+                for (size_t i = 0; i < n; ++i) {
+                    EXPECT_EQ(q[i], oneByOne(in.d[i], in.x[i], in.sf))
+                        << m.qualifiedName() << ": " << in.x[i] << " / " << in.d[i] << ", sf " << in.sf << ", n " << n
+                        << ", dst at " << offset << " mod 16, element " << i;
                 }
             }
         }

@@ -35,6 +35,16 @@ size_t headOf(uintptr_t p, size_t elementBytes, size_t align, size_t n) {
     return h;
 }
 
+// Head elements while p is not a multiple of `align`, every address bit
+// counted: a p that is no multiple of its element size never gets there.
+size_t whileMisaligned(uintptr_t p, size_t elementBytes, size_t align, size_t n) {
+    size_t h = 0;
+    while (h < n && (p + h * elementBytes) % align != 0) {
+        ++h;
+    }
+    return h;
+}
+
 // Whether element i lies in a whole block of `block` after `head` elements.
 bool inBlock(size_t i, size_t head, size_t block, size_t n) {
     return i >= head && i < head + (n - head) / block * block;
@@ -380,7 +390,7 @@ Row divUint8Row() {
             SweepCase s = scaledCase<uint8_t, uint8_t, uint8_t, Fn>(m, sf, values, {0, 1, 2, 5, 7, 100, 200, 255, 254, 3, 128},
                                                                     true);
             s.check = [sf](const Observed& o) -> std::string {
-                const size_t head = headOf(o.dstAddress, 1, 8, o.n);
+                const size_t head = whileMisaligned(o.dstAddress, 1, 8, o.n);
                 bool anyZero = false;
                 for (size_t i = 0; i < o.n; ++i) {
                     const uint8_t d = o.input<uint8_t>(0, i), x = o.input<uint8_t>(1, i);
@@ -438,7 +448,7 @@ Row divInt32ByInt16Row() {
             SweepCase s = scaledCase<int16_t, int16_t, int32_t, Fn>(m, sf, int16Divisors(), int32Pool(100000), true);
             s.check = [sf](const Observed& o) -> std::string {
                 const double f = std::ldexp(1.0, -sf);
-                const size_t n = o.n, head = headOf(o.dstAddress, 2, 8, n);
+                const size_t n = o.n, head = whileMisaligned(o.dstAddress, 2, 8, n);
                 std::vector<double> q(n);
                 for (size_t i = 0; i < n; ++i) {
                     q[i] = static_cast<double>(o.input<int32_t>(1, i)) / o.input<int16_t>(0, i) * f;

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "kernels/variants/variants.h"
@@ -215,6 +220,43 @@ TEST(Examples, IntegerAndAbsoluteThresholds) {
                          [](const Member& m, const int32_t* s, int32_t* d, int32_t n) { m.as<A>()(s, d, n, 0); });
 }
 
+// The head of the in-place int32 clamp (1 to 3 elements, as the array
+// starts 4, 8 or 12 bytes before a page boundary) holds unchanged values on
+// a read-only page; the rest, on the writable page after it, needs stores.
+TEST(Examples, ClampAboveI32InPlaceStoresNoUnchangedHeadElement) {
+    using Fn = void (*)(int32_t*, int32_t, int32_t);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    GuardedArena arena(2 * page);
+    char* const boundary = arena.begin() + page;
+    FaultCatcher catcher;
+    constexpr int32_t kLevel = 5;
+    for (const Member& m : membersOf("clampAboveI32InPlace")) {
+        for (size_t n : {size_t{17}, size_t{18}}) {
+            for (size_t head : {size_t{1}, size_t{2}, size_t{3}}) {
+                int32_t* const x = reinterpret_cast<int32_t*>(boundary - 4 * head);
+                std::vector<int32_t> in(n);
+                for (size_t i = 0; i < n; ++i) {
+                    const int32_t k = static_cast<int32_t>(i);
+                    in[i] = i < head ? kLevel - 2 * k : (i % 3 == 0 ? kLevel + 1 + k : k - 9);
+                }
+                std::memcpy(x, in.data(), n * sizeof(int32_t));
+                ASSERT_EQ(mprotect(arena.begin(), page, PROT_READ), 0);
+                const bool ok = catcher.run([&] { m.as<Fn>()(x, static_cast<int32_t>(n), kLevel); });
+                ASSERT_EQ(mprotect(arena.begin(), page, PROT_READ | PROT_WRITE), 0);
+                EXPECT_TRUE(ok) << m.qualifiedName() << ": a store into the unchanged head, n=" << n << ", head of "
+                                << head;
+                if (!ok) {
+                    continue; // the call stopped at the fault
+                }
+                for (size_t i = 0; i < n; ++i) {
+                    EXPECT_EQ(x[i], std::min(in[i], kLevel))
+                        << m.qualifiedName() << ", n=" << n << ", head of " << head << ", element " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(Examples, ComplexFloatThresholds) {
     using T = void (*)(const ComplexF32*, ComplexF32*, int32_t, const float*, const ComplexF32*);
     const ComplexF32 v{9, 9};
@@ -270,6 +312,36 @@ TEST(Examples, ComplexFloatClamps) {
         EXPECT_NEAR(e[0].im, -0.8f, 1e-6f);
         m.as<Fn>()(&one, e + 1, 1, 0);
         EXPECT_NEAR(e[1].re, 1.0f, 1e-6f) << "a square below the float range counts as zero: level added";
+    }
+}
+
+// Flagged lanes with infinite parts keep the direction those parts give and
+// land on |level|: one infinite part points along its axis, two along the
+// diagonal of their signs. Five lanes: a group of four and a single one.
+TEST(Examples, ComplexFloatClampsOfInfiniteParts) {
+    using InPlace = void (*)(const float*, ComplexF32*, int32_t, int32_t);
+    using OutOfPlace = void (*)(const float*, const ComplexF32*, ComplexF32*, int32_t, int32_t);
+    const float halfRoot2 = 0.70710677f; // 1/sqrt 2, rounded to float
+    const std::vector<ComplexF32> in = {{kInff, 0}, {-kInff, 5}, {3, -kInff}, {kInff, -kInff}, {-kInff, -kInff}};
+    for (const float level : {1.0f, 2.0f, 0.5f}) {
+        const float a = level, d = level * halfRoot2; // exact: powers of two
+        const std::vector<ComplexF32> expected = {{a, 0}, {-a, 0}, {0, -a}, {d, -d}, {-d, -d}};
+        expectEvery<ComplexF32>("clampMagnitudeComplexF32InPlace", in, expected,
+                                [&](const Member& m, const ComplexF32*, ComplexF32* dst, int32_t n) {
+                                    m.as<InPlace>()(&level, dst, n, 1);
+                                });
+        expectEvery<ComplexF32>("clampMagnitudeComplexF32", in, expected,
+                                [&](const Member& m, const ComplexF32* src, ComplexF32* dst, int32_t n) {
+                                    m.as<OutOfPlace>()(&level, src, dst, n, 1);
+                                });
+    }
+    // Below the level nothing infinite is flagged, but a NaN part is.
+    const float two = 2.0f;
+    for (const Member& m : membersOf("clampMagnitudeComplexF32InPlace")) {
+        ComplexF32 z[2] = {{kInff, 0}, {kInff, kNaNf}};
+        m.as<InPlace>()(&two, z, 2, 0);
+        EXPECT_TRUE(sameBits(z[0], ComplexF32{kInff, 0})) << m.qualifiedName() << ": " << describe(z[0]);
+        EXPECT_TRUE(std::isnan(z[1].re) && std::isnan(z[1].im)) << m.qualifiedName() << ": " << describe(z[1]);
     }
 }
 

@@ -231,16 +231,22 @@ bool clampMagnitudeF32Check(const ComplexF32& x, const ComplexF32& got, const Le
     } else if (std::isnan(m) || std::isnan(a)) {
         er = ei = std::numeric_limits<long double>::quiet_NaN();
     } else {
-        const long double mag =
-            std::sqrt(static_cast<long double>(x.re) * x.re + static_cast<long double>(x.im) * x.im);
-        auto part = [&](float c) -> long double {
-            if (std::isinf(a)) {
-                return c == 0.0f ? c : std::copysign(std::numeric_limits<long double>::infinity(), c);
-            }
-            return std::isinf(mag) && std::isinf(c) ? std::numeric_limits<long double>::quiet_NaN() : c * a / mag;
+        // An infinite part outweighs any finite one: the direction is that of
+        // the infinite parts' signs alone.
+        const bool infinite = std::isinf(x.re) || std::isinf(x.im);
+        auto direction = [infinite](float c) -> long double {
+            return !infinite ? c : std::isinf(c) ? std::copysign(1.0L, c) : std::copysign(0.0L, c);
         };
-        er = part(x.re);
-        ei = part(x.im);
+        const long double re = direction(x.re), im = direction(x.im);
+        const long double mag = std::sqrt(re * re + im * im);
+        auto part = [&](long double c) -> long double {
+            if (std::isinf(a)) {
+                return c == 0 ? c : std::copysign(std::numeric_limits<long double>::infinity(), c);
+            }
+            return c * a / mag;
+        };
+        er = part(re);
+        ei = part(im);
     }
     if (nearPart(got.re, er) && nearPart(got.im, ei)) {
         return true;
