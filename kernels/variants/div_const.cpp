@@ -84,7 +84,7 @@ int32_t divConstByVectorUint16(const uint16_t* src, uint16_t value, uint16_t* ds
     }
     const DivConstByUint16 k(src, value, dst, &flag);
     const size_t count = static_cast<size_t>(n);
-    blocksBetweenSingles<8>(k, count, headElements(dst, 2, 16, count));
+    blocksBetweenSingles<8>(k, count, elementsUntilAligned(dst, 2, 16, count));
     return flag;
 }
 

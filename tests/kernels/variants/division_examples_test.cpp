@@ -444,6 +444,16 @@ TEST(DivisionExamples, ByConstant) {
         At<uint16_t> z({0}), dz({7});
         EXPECT_NE(m.as<U16>()(z.data(), 0, dz.data(), 1), 0);
         EXPECT_EQ(dz[0], 65535);
+        // A dst at an odd address never becomes 16-byte aligned, so every
+        // element is one rounded division: 41574 / 164 is the tie 253.5,
+        // which goes to 254 (the blocks' series can land just below it).
+        for (size_t offset = 1; offset < 16; offset += 2) {
+            At<uint16_t> t(std::vector<uint16_t>(24, 164)), dt(std::vector<uint16_t>(24), offset);
+            EXPECT_EQ(m.as<U16>()(t.data(), 41574, dt.data(), 24), 0);
+            for (size_t i = 0; i < 24; ++i) {
+                EXPECT_EQ(dt[i], 254) << m.qualifiedName() << ", dst at " << offset << " mod 16, element " << i;
+            }
+        }
     }
 }
 

@@ -620,7 +620,7 @@ Row divConstByVectorUint16Row() {
                 return fn(reinterpret_cast<const uint16_t*>(a), value, reinterpret_cast<uint16_t*>(d), n);
             };
             s.check = [value](const Observed& o) -> std::string {
-                const size_t head = headOf(o.dstAddress, 2, 16, o.n);
+                const size_t head = whileMisaligned(o.dstAddress, 2, 16, o.n);
                 bool anyZero = false;
                 for (size_t i = 0; i < o.n; ++i) {
                     const uint16_t d = o.input<uint16_t>(0, i);
