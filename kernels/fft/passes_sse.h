@@ -171,9 +171,12 @@ inline __m128 get4(const float* p) {
 // How the gathering first pass reads its input: the floats as they are, or
 // each times the window's float at the same index (the one multiply a
 // windowed copy would make, so the same bits without the copy).
+// reads(p): whether p is one of the arrays read, which the passes must
+// then not use as their working area.
 struct PlainInput {
     const float* src;
     bool aligned() const { return aligned16(src); }
+    bool reads(const float* p) const { return p == src; }
     template <bool kAligned>
     __m128 get(size_t at) const {
         return get4<kAligned>(src + at);
@@ -184,6 +187,7 @@ struct WindowedInput {
     const float* src;
     const float* window;
     bool aligned() const { return aligned16(src) && aligned16(window); }
+    bool reads(const float* p) const { return p == src || p == window; }
     template <bool kAligned>
     __m128 get(size_t at) const {
         return _mm_mul_ps(get4<kAligned>(src + at), get4<kAligned>(window + at));
