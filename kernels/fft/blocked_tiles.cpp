@@ -23,12 +23,14 @@ constexpr int64_t kCopyChunkValues = KernelSet::KERNEL_SET == KernelSet::Sse3 ? 
 
 inline __m128 load16(const float* p, bool aligned) { return aligned ? _mm_load_ps(p) : _mm_loadu_ps(p); }
 
-// Eight complex values (64 bytes) from s to the aligned d.
+// Eight complex values (64 bytes) from s to the 16-byte aligned d. The
+// 32-byte moves on the tile side are unaligned ones: a tile need not be
+// 32-byte aligned, and on one that is they cost the same.
 inline void gatherStep(const float* s, float* d, bool aligned) {
 #if defined(__AVX__)
     (void)aligned;
     for (int k = 0; k < 16; k += 8) {
-        vStoreA(d + k, _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s + k)), _mm_loadu_ps(s + k + 4), 1));
+        vStore(d + k, _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s + k)), _mm_loadu_ps(s + k + 4), 1));
     }
 #else
     for (int k = 0; k < 16; k += 4) {
@@ -37,21 +39,21 @@ inline void gatherStep(const float* s, float* d, bool aligned) {
 #endif
 }
 
-// Eight complex values from the aligned tile s to d, as they stand or, with
-// interleave, from planar groups into (re, im) pairs.
+// Eight complex values from the 16-byte aligned tile s to d, as they stand
+// or, with interleave, from planar groups into (re, im) pairs.
 inline void scatterStep(const float* s, float* d, bool interleave, bool aligned) {
 #if defined(__AVX__)
     (void)aligned;
     if (interleave) {
-        const __m256 re = vLoadA(s), im = vLoadA(s + 8);
+        const __m256 re = vLoad(s), im = vLoad(s + 8);
         const __m256 lo = _mm256_unpacklo_ps(re, im), hi = _mm256_unpackhi_ps(re, im);
         _mm_storeu_ps(d, _mm256_castps256_ps128(lo));
         _mm_storeu_ps(d + 4, _mm256_castps256_ps128(hi));
         _mm_storeu_ps(d + 8, _mm256_extractf128_ps(lo, 1));
         _mm_storeu_ps(d + 12, _mm256_extractf128_ps(hi, 1));
     } else {
-        vStore(d, vLoadA(s));
-        vStore(d + 8, vLoadA(s + 8));
+        vStore(d, vLoad(s));
+        vStore(d + 8, vLoad(s + 8));
     }
 #else
     for (int k = 0; k < 16; k += 8) {

@@ -173,10 +173,13 @@ SIMDKERNELS_INLINE void dft(C* z) {
 // ---------------------------------------------------------------------------
 // Real codelets, N = 1 to 32 samples, scalar code.
 
-// Forward: x (N samples) to the PackedSpectrum out. Orders from 3 split off
+// Forward: x (N samples) to the PackedSpectrum out. Orders from 4 split off
 // the odd bins: s_n = x_n + x_{n+N/2} gives the even bins as the transform
 // of half the size, d_n = x_n - x_{n+N/2} the bins 4j + 1 as the N/4-point
-// complex DFT of (d_n - i d_{n+N/4}) W_N^n. S applies to s and d only.
+// complex DFT of (d_n - i d_{n+N/4}) W_N^n. Order 3 is that split written
+// out, each output by its own formula: the generic form reaches bins 1 and
+// 3 through negations that can flip the sign of a zero result. S applies
+// to s and d only.
 template <int N, Scaling S>
 SIMDKERNELS_INLINE void realForwardNetwork(const float* x, float* out, float scale) {
     if constexpr (N == 1) {
@@ -193,6 +196,26 @@ SIMDKERNELS_INLINE void realForwardNetwork(const float* x, float* out, float sca
         out[1] = a - b;
         out[2] = c;
         out[3] = d;
+    } else if constexpr (N == 8) {
+        const float a = atFirstStage<S>(x[0] + x[4], scale);
+        const float b = atFirstStage<S>(x[0] - x[4], scale);
+        const float c = atFirstStage<S>(x[2] + x[6], scale);
+        const float d = atFirstStage<S>(x[2] - x[6], scale);
+        const float e = atFirstStage<S>(x[1] + x[5], scale);
+        const float f = atFirstStage<S>(x[1] - x[5], scale);
+        const float g = atFirstStage<S>(x[3] + x[7], scale);
+        const float h = atFirstStage<S>(x[3] - x[7], scale);
+        const float u = (f - h) * FftK::kCosPi32[8];
+        const float v = (f + h) * FftK::kCosPi32[8];
+        const float ac = a + c, eg = e + g;
+        out[0] = ac + eg;
+        out[1] = ac - eg;
+        out[2] = b + u;
+        out[3] = -(d + v);
+        out[4] = a - c;
+        out[5] = g - e;
+        out[6] = b - u;
+        out[7] = d - v;
     } else {
         constexpr int H = N / 2;
         constexpr int Q = N / 4;

@@ -47,7 +47,9 @@
 //   float, the same bits as the windowed copy's transform) without the copy:
 //   the one-pass orders form the products in the kernel's first pass, the
 //   others in dst before transforming it in place. window (2^order floats)
-//   is checked after src; src is only read, unless it is dst.
+//   is checked after src. Any two or all three of src, window and dst may
+//   be the same array, with the same bits; src and window are only read
+//   otherwise.
 // Every set also has fftZeroFill (dst, bytes): -8 for a null dst, -6 for
 // bytes < 1, else zeroes the bytes with the set's fill; fftInit clears the
 // header with it.
@@ -119,7 +121,9 @@ void fftRadixForward(const float* src, float* dst, int64_t M, const float* twidd
 void fftRadixInverse(const float* src, float* dst, int64_t M, const float* twiddles,
                      const int32_t* bitReverse, float* work);
 // fftRadixForward of the values src[i] * window[i] (float i of 2M, one IEEE
-// product each), without writing them anywhere.
+// product each), without writing them anywhere; window, like src, is dst
+// or does not overlap it (the working area is dst only when dst is
+// neither).
 void fftRadixForwardWindowed(const float* src, const float* window, float* dst, int64_t M,
                              const float* twiddles, const int32_t* bitReverse, float* work);
 // The same on data already in bit-reversed order (position p holds

@@ -41,7 +41,8 @@
 //   other memory written. bitReverse: e[i] = 2 bitrev_{m-2}(i), i < n/4, then
 //   a 0.
 // fftRadixForwardWindowed: fftRadixForward of the values src[i] * window[i]
-//   (float i of 2n, one IEEE product each), without writing them anywhere.
+//   (float i of 2n, one IEEE product each), without writing them anywhere;
+//   window, like src, may be dst (the passes then run in work).
 // fftRadixForwardBitReversed / fftRadixInverseBitReversed: the same on data
 //   held in bit-reversed order, in place; the result is interleaved when
 //   outInterleaved is 1, else in the planar layout of quads (four real

@@ -173,9 +173,12 @@ FFT_ALWAYS_INLINE __m256 load4ComplexAt(const float* p) {
 // How the gathering first pass reads its input: the floats as they are, or
 // each times the window's float at the same index (the one multiply a
 // windowed copy would make, so the same bits without the copy).
+// reads(p): whether p is one of the arrays read, which the passes must
+// then not use as their working area.
 struct PlainInput {
     const float* src;
     bool aligned() const { return (addr(src) & 31) == 0; }
+    bool reads(const float* p) const { return p == src; }
     template <bool kAligned>
     FFT_ALWAYS_INLINE __m256 get(int64_t at) const {
         return load4ComplexAt<kAligned>(src + at);
@@ -185,6 +188,7 @@ struct WindowedInput {
     const float* src;
     const float* window;
     bool aligned() const { return ((addr(src) | addr(window)) & 31) == 0; }
+    bool reads(const float* p) const { return p == src || p == window; }
     template <bool kAligned>
     FFT_ALWAYS_INLINE __m256 get(int64_t at) const {
         return _mm256_mul_ps(load4ComplexAt<kAligned>(src + at), load4ComplexAt<kAligned>(window + at));

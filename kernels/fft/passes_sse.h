@@ -78,9 +78,15 @@ inline void butterfly4(Cv a, Cv b, Cv c, Cv d, Cv out[4]) {
     out[3] = kInverse ? minusI(d1, d2) : plusI(d1, d2);
 }
 
+// The two forms of outputs 3 and 7 of the radix-8 butterfly below: the real
+// FFT's t -/+ y, and the split-complex kernels' t +/- y', y' the negation of
+// y formed from the negated products. They differ only in the sign of a
+// zero result; each family keeps its own.
+enum class Radix8Form { kRealFft, kSplitComplex };
+
 // 8-point DFT of a[0..7] holding residues 0, 4, 2, 6, 1, 5, 3, 7 (already
 // twiddled), into p[0..7] in natural order.
-template <bool kInverse>
+template <bool kInverse, Radix8Form kForm = Radix8Form::kRealFft>
 inline void butterfly8(const Cv a[8], Cv p[8]) {
     const __m128 k = _mm_set1_ps(loadBits(kRadixSqrtHalf));
     const Cv A = a[0] + a[1], B = a[0] - a[1], C = a[2] + a[3], D = a[2] - a[3];
@@ -92,10 +98,6 @@ inline void butterfly8(const Cv a[8], Cv p[8]) {
     p[6] = kInverse ? minusI(acd, egd) : plusI(acd, egd);
     // Odd outputs: u -/+ W8 v and t -/+ W8^3 z (forward; inverse conjugate),
     // the rotations formed from the products by K of the parts of v and z.
-    // This is the one form of the real FFT and the split-complex kernels:
-    // t - y and t + y, where the written split form adds the negation of y
-    // built from negated products, differ from it only in the sign of a
-    // zero result.
     const Cv u = kInverse ? plusI(B, D) : minusI(B, D);
     const Cv v = kInverse ? plusI(F, H) : minusI(F, H);
     const Cv t = kInverse ? minusI(B, D) : plusI(B, D);
@@ -105,11 +107,21 @@ inline void butterfly8(const Cv a[8], Cv p[8]) {
     // Forward w = (p + q, q - p) of v and y = (p - q, q + p) of z; the
     // inverse swaps the two forms.
     const Cv w = kInverse ? Cv{_mm_sub_ps(pv, qv), _mm_add_ps(qv, pv)} : Cv{_mm_add_ps(pv, qv), _mm_sub_ps(qv, pv)};
-    const Cv y = kInverse ? Cv{_mm_add_ps(pz, qz), _mm_sub_ps(qz, pz)} : Cv{_mm_sub_ps(pz, qz), _mm_add_ps(qz, pz)};
     p[1] = u + w;
     p[5] = u - w;
-    p[3] = t - y;
-    p[7] = t + y;
+    if (kForm == Radix8Form::kSplitComplex) {
+        // y' = (-p + q, -q - p) forward, (-p - q, p - q) inverse.
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 npz = _mm_xor_ps(pz, sign), nqz = _mm_xor_ps(qz, sign);
+        const Cv y =
+            kInverse ? Cv{_mm_sub_ps(npz, qz), _mm_sub_ps(pz, qz)} : Cv{_mm_add_ps(npz, qz), _mm_sub_ps(nqz, pz)};
+        p[3] = t + y;
+        p[7] = t - y;
+    } else {
+        const Cv y = kInverse ? Cv{_mm_add_ps(pz, qz), _mm_sub_ps(qz, pz)} : Cv{_mm_sub_ps(pz, qz), _mm_add_ps(qz, pz)};
+        p[3] = t - y;
+        p[7] = t + y;
+    }
 }
 
 // Final stores: the quad at float offset `at` of the working area goes to
@@ -171,9 +183,12 @@ inline __m128 get4(const float* p) {
 // How the gathering first pass reads its input: the floats as they are, or
 // each times the window's float at the same index (the one multiply a
 // windowed copy would make, so the same bits without the copy).
+// reads(p): whether p is one of the arrays read, which the passes must
+// then not use as their working area.
 struct PlainInput {
     const float* src;
     bool aligned() const { return aligned16(src); }
+    bool reads(const float* p) const { return p == src; }
     template <bool kAligned>
     __m128 get(size_t at) const {
         return get4<kAligned>(src + at);
@@ -184,6 +199,7 @@ struct WindowedInput {
     const float* src;
     const float* window;
     bool aligned() const { return aligned16(src) && aligned16(window); }
+    bool reads(const float* p) const { return p == src || p == window; }
     template <bool kAligned>
     __m128 get(size_t at) const {
         return _mm_mul_ps(get4<kAligned>(src + at), get4<kAligned>(window + at));
@@ -316,7 +332,8 @@ inline void radix4Span4Pass(float* area, size_t n, const float* stage) {
 // outputs are natural.
 enum class PartOrder { kBitReversed, kNatural };
 
-template <bool kInverse, class Store, PartOrder kOrder = PartOrder::kBitReversed>
+template <bool kInverse, class Store, PartOrder kOrder = PartOrder::kBitReversed,
+          Radix8Form kForm = Radix8Form::kRealFft>
 inline void radix8Pass(const float* area, size_t n, size_t span, const float* stage, const Store& out,
                        size_t columns) {
     const size_t part = 2 * span;
@@ -331,7 +348,7 @@ inline void radix8Pass(const float* area, size_t n, size_t span, const float* st
                 a[j] = twiddle<kInverse>(loadQuad(area + at + holding * part), w + 8 * (kMultiple[j] - 1));
             }
             Cv p[8];
-            butterfly8<kInverse>(a, p);
+            butterfly8<kInverse, kForm>(a, p);
             for (size_t j = 0; j < 8; ++j) {
                 out(at + j * part, p[j]);
             }
@@ -341,7 +358,7 @@ inline void radix8Pass(const float* area, size_t n, size_t span, const float* st
 
 // Runs `plan` over n values: the first pass fills the working area, the
 // passes between run in place, the last one writes through `final`.
-template <bool kInverse, class FirstPass, class FinalStore>
+template <bool kInverse, Radix8Form kForm = Radix8Form::kRealFft, class FirstPass, class FinalStore>
 inline void runRadixPlan(const RadixPlan& plan, size_t n, float* area, const float* twiddles, const FirstPass& first,
                          const FinalStore& final) {
     first(n, area);
@@ -362,9 +379,10 @@ inline void runRadixPlan(const RadixPlan& plan, size_t n, float* area, const flo
             span *= 4;
         } else {
             if (last) {
-                radix8Pass<kInverse>(area, n, span, stage, final, span);
+                radix8Pass<kInverse, FinalStore, PartOrder::kBitReversed, kForm>(area, n, span, stage, final, span);
             } else {
-                radix8Pass<kInverse>(area, n, span, stage, inPlace, span);
+                radix8Pass<kInverse, PlanarStore<true>, PartOrder::kBitReversed, kForm>(area, n, span, stage, inPlace,
+                                                                                        span);
             }
             stage += 14 * span;
             span *= 8;

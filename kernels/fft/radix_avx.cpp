@@ -16,7 +16,7 @@ template <bool kInverse, class Input>
 void radix(const Input& in, float* dst, int64_t m, const float* twiddles, const int32_t* bitReverse,
            float* work) {
     const UpperHalvesCleared clean;
-    float* w = dst != in.src && (addr(dst) & 31) == 0 ? dst : work;
+    float* w = !in.reads(dst) && (addr(dst) & 31) == 0 ? dst : work;
     runOnePass<kInverse>(w, log2Of(m), twiddles, GatherFirstPass<kInverse, Input>{in, bitReverse},
                          InterleavedStore{dst});
 }

@@ -10,12 +10,12 @@ namespace KERNEL_SET {
 
 namespace {
 
-// The passes run in dst when it is 16-byte aligned and apart from src.
+// The passes run in dst when it is 16-byte aligned and none of the inputs.
 template <bool kInverse, class Input>
 void radixNatural(const Input& in, float* dst, int64_t count, const float* twiddles, const int32_t* bitReverse,
                   float* work) {
     const size_t n = static_cast<size_t>(count);
-    float* area = dst != in.src && aligned16(dst) ? dst : work;
+    float* area = !in.reads(dst) && aligned16(dst) ? dst : work;
     runRadixPlanInto<kInverse>(radixPlan(log2Of(n)), n, area, twiddles,
                                GatherFirstPass<kInverse, Input>{in, bitReverse}, dst, true);
 }

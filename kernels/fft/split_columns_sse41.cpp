@@ -77,10 +77,13 @@ void fourColumns(const First& first, float* area, float* dst, int64_t count, con
     first(m, area);
     for (size_t c = 0; c < 4; ++c) {
         float* out = dst + 2 * m * c;
+        constexpr Radix8Form kSplit = Radix8Form::kSplitComplex;
         if (aligned16(dst)) {
-            runRadixPlan<kInverse>(plan, m, area + 2 * m * c, twiddles, FirstPassDone{}, PlanarStore<true>{out});
+            runRadixPlan<kInverse, kSplit>(plan, m, area + 2 * m * c, twiddles, FirstPassDone{},
+                                           PlanarStore<true>{out});
         } else {
-            runRadixPlan<kInverse>(plan, m, area + 2 * m * c, twiddles, FirstPassDone{}, PlanarStore<false>{out});
+            runRadixPlan<kInverse, kSplit>(plan, m, area + 2 * m * c, twiddles, FirstPassDone{},
+                                           PlanarStore<false>{out});
         }
     }
 }
@@ -101,12 +104,13 @@ template <bool kInverse, template <bool> class Store>
 void combine(const float* blocks, Store<true> aligned, Store<false> unaligned, bool isAligned, int64_t m,
              int64_t count, const float* twiddles) {
     const size_t span = static_cast<size_t>(m);
+    constexpr Radix8Form kSplit = Radix8Form::kSplitComplex;
     if (isAligned) {
-        radix8Pass<kInverse, Store<true>, PartOrder::kNatural>(blocks, 8 * span, span, twiddles, aligned,
-                                                              combinedColumns(count));
+        radix8Pass<kInverse, Store<true>, PartOrder::kNatural, kSplit>(blocks, 8 * span, span, twiddles, aligned,
+                                                                      combinedColumns(count));
     } else {
-        radix8Pass<kInverse, Store<false>, PartOrder::kNatural>(blocks, 8 * span, span, twiddles, unaligned,
-                                                               combinedColumns(count));
+        radix8Pass<kInverse, Store<false>, PartOrder::kNatural, kSplit>(blocks, 8 * span, span, twiddles, unaligned,
+                                                                       combinedColumns(count));
     }
 }
 

@@ -60,10 +60,11 @@ void eightPoints(const float* srcRe, const float* srcIm, float* dstRe, float* ds
 template <bool kInverse, class First>
 void transform(const First& first, float* re, float* im, size_t n, const float* twiddles, float* work) {
     const RadixPlan plan = radixPlan(log2Of(n));
+    constexpr Radix8Form kSplit = Radix8Form::kSplitComplex;
     if (aligned16(re) && aligned16(im)) {
-        runRadixPlan<kInverse>(plan, n, work, twiddles, first, SplitArraysStore<true>{re, im});
+        runRadixPlan<kInverse, kSplit>(plan, n, work, twiddles, first, SplitArraysStore<true>{re, im});
     } else {
-        runRadixPlan<kInverse>(plan, n, work, twiddles, first, SplitArraysStore<false>{re, im});
+        runRadixPlan<kInverse, kSplit>(plan, n, work, twiddles, first, SplitArraysStore<false>{re, im});
     }
 }
 

@@ -239,17 +239,31 @@ TEST_P(SmallOrders, OrderTwoFollowsItsFormulas) {
 }
 
 // Order 3, the stated butterflies with their two (forward) and two
-// (inverse, sqrt 2) multiplications, up to the sign of zero.
+// (inverse, sqrt 2) multiplications: the forward bit for bit, the sign of
+// a zero output included (zeros of either sign in, and sums that cancel),
+// the inverse up to the sign of zero.
 TEST_P(SmallOrders, OrderThreeFollowsItsFormulas) {
     const float r = SimdKernels::FftCodeletConstants::kCosPi32[8];
     const float sqrt2 = SimdKernels::FftCodeletConstants::kSqrt2;
+    std::vector<std::vector<float>> inputs;
     for (uint32_t seed = 1; seed <= 4; ++seed) {
-        const std::vector<float> x = randomFloats(8, seed);
+        inputs.push_back(randomFloats(8, seed));
+    }
+    inputs.push_back(std::vector<float>(8, 0.0f));
+    inputs.push_back(std::vector<float>(8, -0.0f));
+    inputs.push_back({0.0f, -0.0f, 0.0f, -0.0f, -0.0f, 0.0f, -0.0f, 0.0f});
+    inputs.push_back({-0.0f, 0.0f, -0.0f, -0.0f, 0.0f, 0.0f, 0.0f, -0.0f});
+    inputs.push_back({0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, 0.0f, -0.0f});
+    inputs.push_back({1.5f, 2.0f, -3.0f, 2.0f, 1.5f, 2.0f, -3.0f, 2.0f});
+    for (const std::vector<float>& x : inputs) {
         const float a = x[0] + x[4], b = x[0] - x[4], c = x[2] + x[6], d = x[2] - x[6];
         const float e = x[1] + x[5], f = x[1] - x[5], g = x[3] + x[7], h = x[3] - x[7];
         const float u = (f - h) * r, v = (f + h) * r;
-        EXPECT_EQ(run(entry(Kind::Real, false, 3), x), (std::vector<float>{(a + c) + (e + g), (a + c) - (e + g), b + u,
-                                                                            -(d + v), a - c, g - e, b - u, d - v}));
+        const std::vector<float> got = run(entry(Kind::Real, false, 3), x);
+        const float want[8] = {(a + c) + (e + g), (a + c) - (e + g), b + u, -(d + v), a - c, g - e, b - u, d - v};
+        for (size_t k = 0; k < 8; ++k) {
+            EXPECT_EQ(bits(got[k]), bits(want[k])) << "output " << k << " of " << ::testing::PrintToString(x);
+        }
         const float t0 = x[0] + x[1], t1 = x[0] - x[1], R2 = x[4] + x[4], I2 = x[5] + x[5];
         const float s13 = x[2] + x[6], d13 = x[2] - x[6], p13 = x[3] + x[7], m13 = x[3] - x[7];
         const float w = sqrt2 * (d13 - p13), z = sqrt2 * (d13 + p13);

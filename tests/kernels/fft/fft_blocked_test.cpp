@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernels/fft/fft_blocked.h"
@@ -150,16 +151,20 @@ TEST_P(BlockedMovement, TileBitReverseIsTheTwelveBitReversal) {
 
 // A tile gathered from rows of an array and scattered back as it stands
 // restores the array; scattered with interleave 1 its planar groups become
-// (re, im) pairs.
+// (re, im) pairs. The tile 32-byte aligned and 16 bytes past a 32-byte
+// boundary (all its moves may ask for is 16).
 TEST_P(BlockedMovement, GatherThenScatterRestoresAndInterleaves) {
     const Movement& m = GetParam();
     const int64_t stride = 1024, rows = 16;
     const int32_t columns = 64;
     const std::vector<float> array = indexValues(stride * rows);
-    std::vector<float> tile(size_t(2 * columns * rows) + 8);
-    float* t = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(tile.data()) + 31) & ~uintptr_t{31});
-    for (int64_t offset : {int64_t{0}, int64_t{200}, int64_t{1}}) {
-        SCOPED_TRACE("column offset " + std::to_string(offset));
+    std::vector<float> tile(size_t(2 * columns * rows) + 12);
+    float* aligned32 = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(tile.data()) + 31) & ~uintptr_t{31});
+    for (const auto& [t, offset] : {std::pair{aligned32, int64_t{0}}, std::pair{aligned32, int64_t{200}},
+                                    std::pair{aligned32, int64_t{1}}, std::pair{aligned32 + 4, int64_t{0}},
+                                    std::pair{aligned32 + 4, int64_t{1}}}) {
+        SCOPED_TRACE("tile at " + std::to_string(reinterpret_cast<uintptr_t>(t) % 32) + " mod 32, column offset " +
+                     std::to_string(offset));
         m.gather(array.data() + 2 * offset, t, stride, rows, columns);
         for (int64_t r = 0; r < rows; ++r)
             for (int64_t c = 0; c < 2 * columns; ++c)

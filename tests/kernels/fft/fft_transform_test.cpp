@@ -183,8 +183,10 @@ private:
 
 // The windowed forward transform gives the plain one of the products
 // x[i] * w[i], bit for bit: src and window at several float offsets in 32
-// bytes (together and apart), dst apart or in place, work of the caller's or
-// allocated; src (unless it is dst) and the window only read.
+// bytes (together and apart), dst apart or in place, the window as dst,
+// work of the caller's or allocated; src (unless it is dst) and the window
+// (unless it is dst) only read. With the window as src the products are
+// x[i] * x[i], dst apart or on both.
 void checkWindowedForward(const FftEntry& set, Record& r, int32_t order)
 {
     const int64_t n = r.n();
@@ -202,6 +204,10 @@ void checkWindowedForward(const FftEntry& set, Record& r, int32_t order)
         products[i] = x[i] * w[i];
     }
     const std::vector<float> want = r.forward(products);
+    for (size_t i = 0; i < products.size(); ++i) {
+        products[i] = x[i] * x[i];
+    }
+    const std::vector<float> wantSquared = r.forward(products);
     // Above 2^14 points two placements (the paths differ only in the loads).
     for (int64_t so = 0; so < (order <= 14 ? 8 : 4); so += order <= 14 ? 1 : 3) {
         for (int64_t wo : {int64_t{0}, so, (so + 5) % 8}) {
@@ -219,6 +225,19 @@ void checkWindowedForward(const FftEntry& set, Record& r, int32_t order)
             ASSERT_EQ(set.forwardWindowed(src.data(), window.data(), src.data(), r.spec(), nullptr), 0);
             ASSERT_EQ(std::memcmp(src.data(), want.data(), bytes), 0) << "windowed in place, offsets " << so << ", "
                                                                        << wo;
+            std::memcpy(src.data(), x.data(), bytes);
+            ASSERT_EQ(set.forwardWindowed(src.data(), window.data(), window.data(), r.spec(), r.work()), 0);
+            ASSERT_EQ(std::memcmp(window.data(), want.data(), bytes), 0) << "window as dst, offsets " << so << ", "
+                                                                          << wo;
+            ASSERT_EQ(std::memcmp(src.data(), x.data(), bytes), 0) << "window as dst changed the source";
+            Aligned dst(n, wo);
+            ASSERT_EQ(set.forwardWindowed(src.data(), src.data(), dst.data(), r.spec(), r.work()), 0);
+            ASSERT_EQ(std::memcmp(dst.data(), wantSquared.data(), bytes), 0) << "window as src, offsets " << so
+                                                                              << ", " << wo;
+            ASSERT_EQ(std::memcmp(src.data(), x.data(), bytes), 0) << "window as src changed the source";
+            ASSERT_EQ(set.forwardWindowed(src.data(), src.data(), src.data(), r.spec(), r.work()), 0);
+            ASSERT_EQ(std::memcmp(src.data(), wantSquared.data(), bytes), 0) << "window as src and dst, offset "
+                                                                             << so;
         }
     }
 }

@@ -295,6 +295,33 @@ INSTANTIATE_TEST_SUITE_P(Sse41, EightColumns,
                                            EightCase{"Above131072", {18, 19, 20}}),
                          [](const ::testing::TestParamInfo<EightCase>& info) { return info.param.group; });
 
+// Rows of zeros of either sign: the executor's bits and the one-call
+// kernel's, the sign of every zero included (a radix-8 pass in the columns
+// at N = 1024, in the combine at both sizes).
+TEST(EightColumnsSignedZeros, GiveTheExecutorsBits) {
+    if (!ffttest::haveSse41()) {
+        GTEST_SKIP() << "this processor has no SSE4.1";
+    }
+    for (int32_t h : {9, 10}) {
+        const int64_t n = int64_t{1} << h;
+        const Tables t(h, K::fftBuildRadixTwiddles);
+        Tables columnTables = t;
+        columnTables.bitReverse = Tables(h - 3, K::fftBuildRadixTwiddles).bitReverse;
+        GuardedTables g(columnTables);
+        for (uint32_t seed : {0u, 1u, 2u, 3u}) {
+            const std::vector<Cf> x = signedZeros(n, seed);
+            for (bool inverse : {false, true}) {
+                SCOPED_TRACE("N " + std::to_string(n) + " seed " + std::to_string(seed) +
+                             (inverse ? " inverse" : " forward"));
+                const std::vector<Cf> want = execute(x, sse41Plan(h), 4, t.twiddles.data(), inverse);
+                EXPECT_TRUE(bitForBit(oneCall(x, t, inverse), want)) << "one call";
+                EXPECT_TRUE(bitForBit(eightColumns(Layout::Split, inverse, x, g, 0), want)) << "split";
+                EXPECT_TRUE(bitForBit(eightColumns(Layout::Interleaved, inverse, x, g, 0), want)) << "interleaved";
+            }
+        }
+    }
+}
+
 // ---- the combine alone ----------------------------------------------------
 
 // count 3, 0 and -1 do four columns, 5 and 8 eight; the other columns of

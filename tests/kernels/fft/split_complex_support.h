@@ -328,6 +328,20 @@ inline std::vector<Cf> randomComplex(int64_t n, uint32_t seed) {
     return x;
 }
 
+// n zeros: seed 0 all -0, seed 1 all +0, other seeds signs of a linear
+// congruential sequence.
+inline std::vector<Cf> signedZeros(int64_t n, uint32_t seed) {
+    std::vector<Cf> x(static_cast<size_t>(n));
+    uint32_t state = seed;
+    for (Cf& v : x) {
+        state = state * 1664525u + 1013904223u;
+        const bool negRe = seed == 0 || (seed > 1 && (state >> 31) != 0);
+        const bool negIm = seed == 0 || (seed > 1 && ((state >> 30) & 1u) != 0);
+        v = {negRe ? -0.0f : 0.0f, negIm ? -0.0f : 0.0f};
+    }
+    return x;
+}
+
 inline std::vector<float> interleaved(const std::vector<Cf>& x) {
     std::vector<float> v(2 * x.size());
     for (size_t k = 0; k < x.size(); ++k) {
@@ -359,6 +373,21 @@ inline ::testing::AssertionResult sameValues(const std::vector<Cf>& got, const s
 
 inline bool sameBits(const std::vector<Cf>& a, const std::vector<Cf>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Cf)) == 0);
+}
+
+// The same bits position by position (the sign of a zero included), or the
+// first position that differs.
+inline ::testing::AssertionResult bitForBit(const std::vector<Cf>& got, const std::vector<Cf>& want) {
+    if (got.size() != want.size()) {
+        return ::testing::AssertionFailure() << got.size() << " values against " << want.size();
+    }
+    for (size_t k = 0; k < want.size(); ++k) {
+        if (std::memcmp(&got[k], &want[k], sizeof(Cf)) != 0) {
+            return ::testing::AssertionFailure() << "value " << k << ": (" << got[k].re << ", " << got[k].im
+                                                 << ") against (" << want[k].re << ", " << want[k].im << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // The same 4-byte words (an empty table included).

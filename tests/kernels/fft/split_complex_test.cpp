@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -309,6 +310,38 @@ INSTANTIATE_TEST_SUITE_P(Sets, SplitMembers, ::testing::ValuesIn(splitCases()),
                          [](const ::testing::TestParamInfo<SplitCase>& info) {
                              return std::string(info.param.set->name) + info.param.group;
                          });
+
+// Rows of zeros of either sign: every output a zero whose sign the
+// butterflies' written forms decide, bit for bit the executor's, at the
+// smallest sizes of each family (those of a radix-8 pass among them).
+TEST(SplitSignedZeros, GiveTheExecutorsBits) {
+    for (const SplitSet* set : {&avxSet(), &sse41Set(), &sse3Set()}) {
+        if (!set->runs()) {
+            continue;
+        }
+        for (Family f : {Family::Gathering, Family::InPlace}) {
+            const int32_t first = std::max(f == Family::Gathering ? set->gatherFirst : set->inPlaceFirst, 5);
+            for (int32_t h = first; h <= first + 2; ++h) {
+                const int64_t n = int64_t{1} << h;
+                const Tables t(h, set->twiddles);
+                GuardedTables g(t);
+                for (uint32_t seed : {0u, 1u, 2u, 3u}) {
+                    const std::vector<Cf> x = signedZeros(n, seed);
+                    for (bool inverse : {false, true}) {
+                        SCOPED_TRACE(std::string(set->name) + (f == Family::Gathering ? " gathering" : " in place") +
+                                     " n " + std::to_string(n) + " seed " + std::to_string(seed) +
+                                     (inverse ? " inverse" : " forward"));
+                        const std::vector<Cf> got =
+                            f == Family::Gathering
+                                ? runGather(*set, inverse, x, t, g, set->placements[0], false)
+                                : runInPlace(*set, inverse, bitReversedOrder(x), g, set->placements[0]);
+                        EXPECT_TRUE(bitForBit(got, expected(*set, x, t, inverse)));
+                    }
+                }
+            }
+        }
+    }
+}
 
 // ---- the plans and tables -------------------------------------------------
 
