@@ -4,10 +4,16 @@
 
 namespace varnel {
 
-// Whether a float truncates to an int32 with a value (NaN does not).
+// Whether a float or double truncates to an int32 with a value (NaN does
+// not).
 inline bool fitsInt32(float v)
 {
     return v >= -2147483648.0f && v < 2147483648.0f;
+}
+
+inline bool fitsInt32(double v)
+{
+    return v >= -2147483648.0 && v < 2147483648.0;
 }
 
 inline bool fitsInt32(int64_t v)

@@ -105,12 +105,15 @@ BlockPeak harmonicSums(const HarmonicBlocks& b)
 
     // Each lane keeps the first position of its largest sum: sums come in
     // increasing position per lane, and only a greater one replaces it.
+    // Positions count from the first candidate: a float holds every integer
+    // only up to 2^24, which bins may pass, but the set-up has buffers for far
+    // fewer candidates.
     V best[kVectors], at[kVectors];
     V unordered = L::zero();
     const V minusInf = L::set1(-__builtin_huge_valf());
     float first[L::kWidth];
     for (int32_t l = 0; l < L::kWidth; ++l)
-        first[l] = static_cast<float>(b.firstCandidate + l);
+        first[l] = static_cast<float>(l);
     V position = L::load(first);
     const V vectorStep = L::set1(static_cast<float>(L::kWidth));
     for (int32_t q = 0; q < kVectors; ++q) {
@@ -178,7 +181,7 @@ BlockPeak harmonicSums(const HarmonicBlocks& b)
         L::store(lanes, best[q]);
         L::store(positions, at[q]);
         for (int32_t l = 0; l < L::kWidth; ++l) {
-            const int32_t j = static_cast<int32_t>(positions[l]);
+            const int32_t j = b.firstCandidate + static_cast<int32_t>(positions[l]);
             if (lanes[l] > result.peak || (lanes[l] == result.peak && j < result.at)) {
                 result.peak = lanes[l];
                 result.at = j;
@@ -203,11 +206,12 @@ float harmonicGroups(const HarmonicBlocks& b, float* top, const float* x, int32_
     const int32_t* off = b.offsets;
     const int32_t groups = b.blocks * (kHarmonicBlock / kHarmonicGroup);
     const int32_t steps = std::max((groups + kSide - 1) / kSide, 1);
-    const int32_t share = (n + steps - 1) / steps;
+    // In 64 bits: near the int32 end of n they pass it.
+    const int64_t share = (int64_t{n} + steps - 1) / steps;
     float total = 0.0f;
     int32_t summed = 0;
     for (int32_t g0 = 0; g0 < groups; g0 += kSide) {
-        for (const int32_t end = std::min(summed + share, n); summed < end; ++summed)
+        for (const int64_t end = std::min<int64_t>(summed + share, n); summed < end; ++summed)
             total = total + x[summed];
         const int32_t side = std::min(kSide, groups - g0);
         const float* r[kSide];

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/Int32Range.h"
 #include "engine/features/HarmonicLanes.h"
@@ -15,6 +16,22 @@ namespace varnel {
 namespace {
 
 constexpr float kLn2 = 0.6931472f;
+
+// A count a vector can hold; past int32 the buffer cannot be had, as when its
+// allocation fails.
+int32_t vectorCount(int64_t n)
+{
+    if (!fitsInt32(n))
+        throw std::bad_alloc();
+    return static_cast<int32_t>(n);
+}
+
+// (h + 1)^2 in 64 bits: from h = 46340 on it passes int32.
+float squareOfNext(int32_t h)
+{
+    const int64_t n = int64_t{h} + 1;
+    return static_cast<float>(n * n);
+}
 
 } // namespace
 
@@ -31,12 +48,12 @@ float defaultHarmonicAttenuation(int32_t)
 
 float inverseSquareHarmonicWeight(int32_t h)
 {
-    return 1.0f / static_cast<float>((h + 1) * (h + 1));
+    return 1.0f / squareOfNext(h);
 }
 
 float inverseSquareHarmonicAttenuation(int32_t h)
 {
-    return 1.0f - 1.0f / static_cast<float>((h + 1) * (h + 1));
+    return 1.0f - 1.0f / squareOfNext(h);
 }
 
 IterativeHSS::Params::Params(float fMinFrequency, int32_t iBinsPerSemitone, int32_t iBinCount)
@@ -82,14 +99,21 @@ int32_t IterativeHSS::init(const Params& p)
     if (!fitsInt32(int64_t{12} * p.binsPerSemitone))
         return kFeatureInvalidParameters;
     const float b = static_cast<float>(12 * p.binsPerSemitone);
-    const float lastBin = static_cast<float>(p.binCount - 1);
     const auto bin = [&](float f) {
         return f == 0.0f ? -FLT_MAX : std::log(f / p.minFrequency) * b / kLn2;
     };
-    // std::max and std::min return their first argument when it is NaN.
+    // The upper ends stop at the last bin, taken exactly: from 2^24 bins on
+    // a float may round it up past the axis. Flooring first gives the same
+    // index, and keeps a NaN (std::max and std::min return their first
+    // argument when it is NaN).
+    const double lastBin = static_cast<double>(p.binCount - 1);
+    const auto upTo = [&](float at) {
+        return std::min(static_cast<double>(std::floor(at)), lastBin);
+    };
     const float minAt = std::ceil(std::max(bin(p.minPitch), 0.0f));
-    const float maxAt = std::floor(std::min(bin(p.maxPitch), lastBin));
-    const float limitAt = std::floor(std::min(bin(p.maxHarmonicFrequency), lastBin));
+    // A maxPitch of 0 lies below every bin: no candidate.
+    const double maxAt = p.maxPitch == 0.0f ? -1.0 : upTo(bin(p.maxPitch));
+    const double limitAt = upTo(bin(p.maxHarmonicFrequency));
     // Offsets grow with h: the last one is the largest.
     const float lastOffset =
         std::log(static_cast<float>(p.harmonicCount)) * b / kLn2 + 0.5f;
@@ -104,7 +128,20 @@ int32_t IterativeHSS::init(const Params& p)
         params.harmonicWeight = defaultHarmonicWeight;
     if (params.harmonicAttenuation == nullptr)
         params.harmonicAttenuation = defaultHarmonicAttenuation;
+    // A buffer that cannot be had leaves nothing behind, as a vector whose
+    // allocation fails.
+    try {
+        build(b);
+    } catch (const std::bad_alloc&) {
+        clear();
+        throw;
+    }
+    return kFeatureOk;
+}
 
+void IterativeHSS::build(float b)
+{
+    const Params& p = params;
     salience.resize(p.binCount);
     weights.resize(p.harmonicCount);
     offsets.resize(p.harmonicCount);
@@ -133,6 +170,10 @@ int32_t IterativeHSS::init(const Params& p)
                 a = static_cast<int32_t>(std::floor(w - 1.0f));
             used = std::min(a + 1, p.harmonicCount);
         }
+        // Millions of bins away the single-precision power can count one
+        // harmonic past the limit; the fundamental (offset 0) always fits.
+        while (used > 1 && offsets.data[used - 1] > d)
+            --used;
         harmonicsPerBin.data[j] = used;
         mostHarmonics = std::max(mostHarmonics, used);
     }
@@ -140,18 +181,20 @@ int32_t IterativeHSS::init(const Params& p)
     // The candidates in blocks of kBlock lanes from minCandidateBin; lanes
     // past the last candidate use no harmonic. Every lane reads within the
     // work buffer: the residual followed by zeros. A lane reads at most as
-    // far as the most harmonics of any candidate reach from it.
-    const int32_t candidates = candidateCount();
-    const int32_t blocks = (candidates + kBlock - 1) / kBlock;
-    const int32_t groups = blocks * (kBlock / kHarmonicGroup);
-    const int32_t maxOffset = mostHarmonics > 0 ? offsets.data[mostHarmonics - 1] : 0;
-    const int32_t reach = candidates > 0 ? minCandidateBin + blocks * kBlock + maxOffset + 1 : 0;
-    laneHarmonics.resize(blocks * kBlock);
-    groupHarmonics.resize(2 * groups);
-    for (int32_t g = 0; g < groups; ++g) {
+    // far as the most harmonics of any candidate reach from it. Sizes and
+    // indices in 64 bits: near the int32 end of the bin count they pass it.
+    const int64_t candidates = candidateCount();
+    const int64_t blocks = (candidates + kBlock - 1) / kBlock;
+    const int64_t groups = blocks * (kBlock / kHarmonicGroup);
+    const int64_t maxOffset = mostHarmonics > 0 ? offsets.data[mostHarmonics - 1] : 0;
+    const int64_t lanesEnd = candidates > 0 ? minCandidateBin + blocks * kBlock : 0;
+    const int64_t reach = candidates > 0 ? lanesEnd + maxOffset + 1 : 0;
+    laneHarmonics.resize(vectorCount(blocks * kBlock));
+    groupHarmonics.resize(vectorCount(2 * groups));
+    for (int64_t g = 0; g < groups; ++g) {
         int32_t fewest = p.harmonicCount, most = 0;
         for (int32_t l = 0; l < kHarmonicGroup; ++l) {
-            const int32_t j = minCandidateBin + g * kHarmonicGroup + l;
+            const int64_t j = minCandidateBin + g * kHarmonicGroup + l;
             const int32_t used = j <= maxCandidateBin ? harmonicsPerBin.data[j] : 0;
             laneHarmonics.data[g * kHarmonicGroup + l] = static_cast<float>(used);
             fewest = std::min(fewest, used);
@@ -169,34 +212,60 @@ int32_t IterativeHSS::init(const Params& p)
         const float w = weights.data[h], a = attenuations.data[h];
         boundsAllowed = boundsAllowed && w >= 0.0f && w <= FLT_MAX && a >= 0.0f && a <= 1.0f;
     }
-    words = (groups + 31) / 32;
+    words = vectorCount((groups + 31) / 32);
     for (Slot& slot : slots) {
         // The whole input is copied in, and the lanes read up to their last
         // harmonic: whichever reaches further.
-        slot.work.resize(std::max(p.binCount, reach));
+        slot.work.resize(vectorCount(std::max<int64_t>(p.binCount, reach)));
         slot.pitch.resize(p.binCount);
-        slot.bounds.resize(candidates > 0 ? minCandidateBin + blocks * kBlock : 0);
+        slot.bounds.resize(vectorCount(lanesEnd));
         // Groups padded to a multiple of 32 with bound 0.
-        slot.groupMax.resize((groups + 31) / 32 * 32);
+        slot.groupMax.resize(vectorCount((groups + 31) / 32 * 32));
         slot.stale.resize(words);
         slot.lastGroup = -1;
     }
     // Which groups read each residual bin, then, per candidate, which groups
     // read any bin its removal changes.
-    const Vector<int> readerBits(p.binCount * words);
+    const int32_t bitWords = vectorCount(int64_t{p.binCount} * words);
+    const Vector<int> readerBits(bitWords);
     uint32_t* readers = reinterpret_cast<uint32_t*>(readerBits.data);
+    const auto row = [&](int32_t j) { return static_cast<size_t>(j) * static_cast<size_t>(words); };
     for (int32_t j = minCandidateBin; j <= maxCandidateBin; ++j) {
         const int32_t g = (j - minCandidateBin) / kHarmonicGroup;
         for (int32_t h = 0; h < harmonicsPerBin.data[j]; ++h)
-            readers[static_cast<size_t>((j + offsets.data[h]) * words + g / 32)] |= 1u << (g % 32);
+            readers[row(j + offsets.data[h]) + g / 32] |= 1u << (g % 32);
     }
-    touched.resize(p.binCount * words);
+    touched.resize(bitWords);
     uint32_t* t = reinterpret_cast<uint32_t*>(touched.data);
     for (int32_t k = minCandidateBin; k <= maxCandidateBin; ++k)
         for (int32_t h = 0; h < harmonicsPerBin.data[k]; ++h)
             for (int32_t w = 0; w < words; ++w)
-                t[k * words + w] |= readers[static_cast<size_t>((k + offsets.data[h]) * words + w)];
-    return kFeatureOk;
+                t[row(k) + w] |= readers[row(k + offsets.data[h]) + w];
+}
+
+void IterativeHSS::clear()
+{
+    salience.release();
+    weights.release();
+    offsets.release();
+    attenuations.release();
+    harmonicsPerBin.release();
+    laneHarmonics.release();
+    groupHarmonics.release();
+    touched.release();
+    for (Slot& slot : slots) {
+        slot.work.release();
+        slot.pitch.release();
+        slot.bounds.release();
+        slot.groupMax.release();
+        slot.stale.release();
+        slot.lastGroup = -1;
+    }
+    minCandidateBin = 0;
+    maxCandidateBin = -1;
+    harmonicLimitBin = -1;
+    boundsAllowed = false;
+    words = 0;
 }
 
 HarmonicBlocks IterativeHSS::blocksOver(const Slot& slot, float* sums) const

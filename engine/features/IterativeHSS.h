@@ -47,11 +47,12 @@ public:
     IterativeHSS();
     ~IterativeHSS() override;
 
-    // 0, or 3 for an invalid record (nothing changed then). The record's
-    // comparisons pass a NaN (an infinite or NaN maxPitch, harmonic limit or
-    // stop ratio is served); a record whose bin positions are NaN or leave
-    // int32 (a NaN frequency, a ratio of frequencies past the float range)
-    // is invalid.
+    // 0, or 3 for an invalid record (nothing changed then); std::bad_alloc
+    // when a buffer cannot be had (every buffer is released then). The
+    // record's comparisons pass a NaN (an infinite or NaN maxPitch, harmonic
+    // limit or stop ratio is served); a record whose bin positions are NaN
+    // or leave int32 (a NaN frequency, a ratio of frequencies past the float
+    // range) is invalid. A maxPitch of 0 leaves no candidate.
     int32_t init(const Params& p);
     int32_t process(const Vector<float>& in) override;
     int32_t getResult(Vector<float>& out) override;
@@ -99,6 +100,11 @@ private:
         bool bounded;
     };
 
+    // The buffers of init for the copied record (b bins per octave);
+    // std::bad_alloc when one cannot be had.
+    void build(float b);
+    // Every buffer released and no candidate, as constructed.
+    void clear();
     HarmonicBlocks blocksOver(const Slot& slot, float* sums) const;
     // Sets up the iterations; false when there is none to run (the result
     // is then made).

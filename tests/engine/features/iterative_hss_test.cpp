@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/features/IterativeHSS.h"
 #include "tests/engine/features/EngineAxis.h"
 #include "tests/engine/features/SalienceDefinition.h"
+#include "tests/engine/vectorops/AllocationRecorder.h"
 
 namespace varnel {
 namespace {
@@ -54,8 +56,21 @@ TEST(IterativeHSS, EngineRecordMakesEveryBinACandidate)
     EXPECT_EQ(hss.getHarmonicsPerBin().data[240], 1);
 }
 
-// The engine's axis, and one of 83 octaves, where the harmonic limit lies
-// so far above the low candidates that 2^(d / B) - 1 leaves the int range.
+// 4.5 million bins, where the single-precision power 2^(d / B) counts
+// candidate 3116 one harmonic past the last bin (its 661st would lie at bin
+// 4,500,000).
+IterativeHSS::Params harmonicLimitMillionsOfBinsAway()
+{
+    IterativeHSS::Params p(1.0f, 40000, 4500000);
+    p.minPitch = p.binFrequency(3100);
+    p.maxPitch = p.binFrequency(3130);
+    p.harmonicCount = 1000;
+    return p;
+}
+
+// The engine's axis, one of 83 octaves, where the harmonic limit lies so far
+// above the low candidates that 2^(d / B) - 1 leaves the int range, and one
+// whose harmonic limit lies millions of bins above the candidates.
 class HarmonicsThatFit : public ::testing::TestWithParam<IterativeHSS::Params> {};
 
 TEST_P(HarmonicsThatFit, CandidatesUseExactlyThem)
@@ -64,11 +79,13 @@ TEST_P(HarmonicsThatFit, CandidatesUseExactlyThem)
     IterativeHSS hss;
     ASSERT_EQ(hss.init(p), 0);
     const int last = p.binCount - 1;
-    ASSERT_EQ(hss.getMinCandidateBin(), 0);
-    ASSERT_EQ(hss.getMaxCandidateBin(), last);
+    ASSERT_LE(hss.getMinCandidateBin(), hss.getMaxCandidateBin());
+    ASSERT_EQ(hss.getMaxCandidateBin() == last, p.maxPitch == FLT_MAX);
     ASSERT_EQ(hss.getHarmonicLimitBin(), last);
     const int* offsets = hss.getOffsets().data;
-    for (int j = 0; j <= last; ++j) {
+    for (int j = 0; j < hss.getMinCandidateBin(); ++j)
+        ASSERT_EQ(hss.getHarmonicsPerBin().data[j], 0) << j;
+    for (int j = hss.getMinCandidateBin(); j <= hss.getMaxCandidateBin(); ++j) {
         const int n = hss.getHarmonicsPerBin().data[j];
         ASSERT_GE(n, 1) << j;
         ASSERT_LE(n, p.harmonicCount) << j;
@@ -80,7 +97,30 @@ TEST_P(HarmonicsThatFit, CandidatesUseExactlyThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Axes, HarmonicsThatFit,
-                         ::testing::Values(engineParams(), IterativeHSS::Params(1e-20f, 1, 1000)));
+                         ::testing::Values(engineParams(), IterativeHSS::Params(1e-20f, 1, 1000),
+                                           harmonicLimitMillionsOfBinsAway()));
+
+// The inverse-square callbacks up to the largest harmonic number: the square
+// of h + 1 passes int32 from h = 46340 on. Each square rounded to a float by
+// hand: 46340^2 = 2147395600 to 2147395584, 46341^2 = 2147488281 to
+// 2147488256 = 2^31 + 4608, (2^31 - 1)^2 to 2^62.
+TEST(IterativeHSS, InverseSquareCallbacksAtEveryHarmonicNumber)
+{
+    struct Case {
+        int32_t h;
+        float square;
+    };
+    const Case cases[] = {{0, 1.0f},
+                          {1, 4.0f},
+                          {19, 400.0f},
+                          {46339, 2147395584.0f},
+                          {46340, 2147488256.0f},
+                          {INT32_MAX - 1, 0x1p62f}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(inverseSquareHarmonicWeight(c.h), 1.0f / c.square) << c.h;
+        EXPECT_EQ(inverseSquareHarmonicAttenuation(c.h), 1.0f - 1.0f / c.square) << c.h;
+    }
+}
 
 TEST(IterativeHSS, LonePeakIsCreditedWhole)
 {
@@ -170,9 +210,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, SalienceAgainstDefinition, ::testing::Range(1u, 
 // Records the checks refuse, and those whose values pass them. The
 // comparisons pass a NaN and take infinities as numbers; a field that then
 // reaches a bin index as NaN or beyond int32 is refused like any other
-// invalid value, and the others are served as the steps give: the limits at
-// the last bin, and a stop level no energy lies above, so that no iteration
-// runs.
+// invalid value. The others are served: an infinite pitch or harmonic limit
+// stops at the last bin, and a NaN, infinite or huge stop ratio sets a stop
+// level that no energy lies above, so that no iteration runs.
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -184,17 +224,10 @@ struct RecordCase {
     Outcome outcome;
 };
 
-class RecordTest : public ::testing::TestWithParam<RecordCase> {};
-
-TEST_P(RecordTest, IsRefusedOrServed)
+// The engine record's bins, and a random input's result: the definition's,
+// or with noIteration the input passed through.
+void expectEngineSetUp(IterativeHSS& hss, bool noIteration = false)
 {
-    const RecordCase& c = GetParam();
-    IterativeHSS hss;
-    ASSERT_EQ(hss.init(engineParams()), 0);
-    IterativeHSS::Params p = engineParams();
-    c.set(p);
-    EXPECT_EQ(hss.init(p), c.outcome == Outcome::refused ? 3 : 0);
-    // Refused: still the engine record's set-up. Served: the same bins.
     EXPECT_EQ(hss.getMinCandidateBin(), 0);
     EXPECT_EQ(hss.getMaxCandidateBin(), 255);
     EXPECT_EQ(hss.getHarmonicLimitBin(), 255);
@@ -207,7 +240,7 @@ TEST_P(RecordTest, IsRefusedOrServed)
     Vector<float> input(kAxisBins);
     std::memcpy(input.data, in.data(), sizeof(float) * kAxisBins);
     hss.process(input);
-    if (c.outcome == Outcome::noIteration) {
+    if (noIteration) {
         EXPECT_EQ(resultOf(hss, false), std::vector<float>(kAxisBins, 0.0f));
         EXPECT_EQ(resultOf(hss, true), in);
         return;
@@ -216,6 +249,20 @@ TEST_P(RecordTest, IsRefusedOrServed)
     salienceDefinition(hss, engineParams(), in, pitch, residual);
     EXPECT_EQ(resultOf(hss, false), pitch);
     EXPECT_EQ(resultOf(hss, true), residual);
+}
+
+class RecordTest : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordTest, IsRefusedOrServed)
+{
+    const RecordCase& c = GetParam();
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(engineParams()), 0);
+    IterativeHSS::Params p = engineParams();
+    c.set(p);
+    EXPECT_EQ(hss.init(p), c.outcome == Outcome::refused ? 3 : 0);
+    // Refused: still the engine record's set-up. Served: the same bins.
+    expectEngineSetUp(hss, c.outcome == Outcome::noIteration);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -293,15 +340,16 @@ INSTANTIATE_TEST_SUITE_P(
                    [](IterativeHSS::Params& p) { p.stopRatio = kInf; }, Outcome::noIteration},
         RecordCase{"stopRatioMinusInfinity",
                    [](IterativeHSS::Params& p) { p.stopRatio = -kInf; }, Outcome::refused},
-        // Finite values the steps serve.
+        // Finite, and so far above 1 that the stop level lies above the
+        // input's whole energy.
         RecordCase{"stopRatioHuge",
                    [](IterativeHSS::Params& p) { p.stopRatio = 1e30f; }, Outcome::noIteration}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
 
 // Frequency ratios past the float range put a bin index at an infinite
-// position, and a maxPitch of 0 counts as -FLT_MAX: no int holds those, so
-// the record is refused. Ratios that only move the candidates off the axis
-// leave none: the input passes through as the residual.
+// position: no int holds it, so the record is refused. Ratios that only move
+// the candidates off the axis leave none, and so does a maxPitch of 0, below
+// every bin: the input passes through as the residual.
 struct FarRecord {
     const char* name;
     float minFrequency;
@@ -347,7 +395,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FarRecord{"CandidatesAboveTheFloatRange", 1e-40f, 1000.0f, 2000.0f, FLT_MAX, 3, true},
         FarRecord{"EverythingBelowTheFloatRange", 3e38f, 0.0f, 1e-10f, 1e-9f, 3, true},
-        FarRecord{"MaxPitchZero", 25.0f, 0.0f, 0.0f, 1000.0f, 3, true},
+        FarRecord{"MaxPitchZero", 25.0f, 0.0f, 0.0f, 1000.0f},
+        FarRecord{"MaxPitchMinusZero", 25.0f, 0.0f, -0.0f, 1000.0f},
+        FarRecord{"MaxPitchZeroAndTheHarmonicLimitAboveTheFloatRange", 1e-40f, 0.0f, 0.0f,
+                  FLT_MAX},
         // 144 million bins per octave: 16 octaves up lie beyond int32, 3
         // octaves up (430 million bins) far above the axis.
         FarRecord{"CandidatesPastInt32", 25.0f, 1638400.0f, 3276800.0f, 3276800.0f, 12000000,
@@ -356,6 +407,50 @@ INSTANTIATE_TEST_SUITE_P(
         FarRecord{"CandidatesAboveTheAxis", 25.0f, 1e5f, 2e5f, FLT_MAX},
         FarRecord{"CandidatesBelowTheAxis", 25.0f, 0.0f, 1e-30f, 1e-30f}),
     [](const ::testing::TestParamInfo<FarRecord>& info) { return info.param.name; });
+
+// Set-ups whose buffers cannot be had end in std::bad_alloc with every
+// buffer given back, and the instance then takes a record as a new one: the
+// bit tables of 800,000 candidates (2.5 billion words each, more than a
+// vector holds), and each allocation of the engine record's set-up failing
+// in turn.
+TEST(IterativeHSSSetUp, BitTablesPastInt32CannotBeHad)
+{
+    testing::AllocationRecorder recorder;
+    {
+        IterativeHSS hss;
+        ASSERT_EQ(hss.init(engineParams()), 0);
+        EXPECT_THROW(hss.init(IterativeHSS::Params(25.9565f, 600, 800000)), std::bad_alloc);
+        EXPECT_EQ(recorder.liveBlocks(), 0u);
+        EXPECT_EQ(hss.getMaxCandidateBin(), -1);
+        ASSERT_EQ(hss.init(engineParams()), 0);
+        expectEngineSetUp(hss);
+        EXPECT_THROW(hss.init(IterativeHSS::Params(25.9565f, 600, 800000)), std::bad_alloc);
+    }
+    EXPECT_EQ(recorder.liveBlocks(), 0u);
+}
+
+TEST(IterativeHSSSetUp, EachFailedAllocationLeavesNothing)
+{
+    int allocations = 0;
+    {
+        testing::AllocationRecorder counting;
+        IterativeHSS hss;
+        ASSERT_EQ(hss.init(engineParams()), 0);
+        allocations = counting.allocations();
+    }
+    ASSERT_GT(allocations, 10);
+    for (int k = 1; k <= allocations; ++k) {
+        testing::AllocationRecorder failing(k);
+        {
+            IterativeHSS hss;
+            EXPECT_THROW(hss.init(engineParams()), std::bad_alloc) << k;
+            EXPECT_EQ(failing.liveBlocks(), 0u) << k;
+            ASSERT_EQ(hss.init(engineParams()), 0) << k;
+            expectEngineSetUp(hss);
+        }
+        EXPECT_EQ(failing.liveBlocks(), 0u) << k;
+    }
+}
 
 TEST(IterativeHSS, PitchLimitsNarrowTheCandidates)
 {

@@ -245,5 +245,49 @@ TEST_P(SaliencePitchRange, SameBitsAsTheDefinition)
 INSTANTIATE_TEST_SUITE_P(Candidates, SaliencePitchRange, ::testing::ValuesIn(kPitchRanges),
                          [](const ::testing::TestParamInfo<PitchRange>& info) { return info.param.name; });
 
+// An axis of more than 2^24 bins, where a float no longer holds every bin
+// number, with its candidates at the top: the last candidate is the last bin,
+// and a lone value at a candidate is credited to its own bin, by the bounded
+// search (input >= 0) and by the full search (a negative value in bin 0,
+// which no candidate reads). Each candidate uses only its fundamental: the
+// second harmonic lies 1.2 million bins up.
+TEST(SalienceSearchOnALargeAxis, LoneValueIsCreditedToItsBin)
+{
+    constexpr int32_t kBins = (1 << 24) + 256;
+    IterativeHSS::Params p(1.0f, 100000, kBins);
+    p.minPitch = p.binFrequency(1 << 24);
+    p.maxIterations = 30;
+    p.harmonicWeight = inverseSquareHarmonicWeight;
+    p.harmonicAttenuation = inverseSquareHarmonicAttenuation;
+    IterativeHSS hss;
+    ASSERT_EQ(hss.init(p), 0);
+    const int32_t first = hss.getMinCandidateBin();
+    ASSERT_GE(first, 1 << 23);
+    ASSERT_EQ(hss.getMaxCandidateBin(), kBins - 1);
+    ASSERT_EQ(hss.getHarmonicLimitBin(), kBins - 1);
+    ASSERT_GE(kBins - first, 96);
+    Vector<float> in(kBins);
+    for (const bool full : {false, true}) {
+        in.data[0] = full ? -1.0f : 0.0f;
+        // Odd and even distances from the first candidate, in the whole
+        // blocks and in the last, partial one.
+        for (const int32_t at : {first + 33, first + 34, first + 35, kBins - 1}) {
+            in.data[at] = 3.0f;
+            hss.process(in);
+            in.data[at] = 0.0f;
+            const float* pitch = hss.resultOf(0);
+            const float* residual = hss.residualOf(0);
+            const auto nonZero = [](const float* x) {
+                return kBins - static_cast<int32_t>(std::count(x, x + kBins, 0.0f));
+            };
+            const char* how = full ? " full" : " bounded";
+            EXPECT_EQ(pitch[at], 3.0f) << at << how;
+            EXPECT_EQ(nonZero(pitch), 1) << at << how;
+            EXPECT_EQ(residual[at], 0.0f) << at << how;
+            EXPECT_EQ(nonZero(residual), full ? 1 : 0) << at << how;
+        }
+    }
+}
+
 } // namespace
 } // namespace varnel
