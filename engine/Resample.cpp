@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "engine/ComponentStatus.h"
-#include "engine/Int32Range.h"
 #include "engine/resample/CResample.h"
 #include "engine/vELORnIf.h"
 #include "engine/vectorops/VectorOps.h"
@@ -32,11 +31,13 @@ Resample::Resample(float fInputSampleRate, float fOutputSampleRate,
         throw std::invalid_argument("fOutputSampleRate");
     if (iMaximumNumberOfInputFrames <= 0)
         throw std::invalid_argument("iMaximumNumberOfInputFrames");
-    // So low a rate that the output block's size leaves int32.
-    if (maxOutputFramesFor(maxInputFrames, outputSampleRate, inputSampleRate) < 0)
-        throw std::invalid_argument("fInputSampleRate");
     if (resampleCreate(&handle, kQuality, maxInputFrames, 1, kResampleFloat, 1) != kStatusOk)
         throw std::bad_alloc();
+    // So low a rate that the output block's size leaves int32.
+    if (handle->maxOutputFrames(inputSampleRate, outputSampleRate) < 0) {
+        resampleDestroy(&handle);
+        throw std::invalid_argument("fInputSampleRate");
+    }
 }
 
 Resample::~Resample()
@@ -44,18 +45,9 @@ Resample::~Resample()
     resampleDestroy(&handle);
 }
 
-int64_t Resample::maxOutputFramesFor(int32_t maxInputFrames, float outputRate, float inputRate)
-{
-    const float frames = static_cast<float>(maxInputFrames) * outputRate / inputRate;
-    if (!(frames >= 0.0f) || !fitsInt32(frames))
-        return -1;
-    const int64_t count = int64_t{static_cast<int32_t>(frames)} + 256;
-    return fitsInt32(count) ? count : -1;
-}
-
 int Resample::getMaxOutputFrames() const
 {
-    return static_cast<int>(maxOutputFramesFor(maxInputFrames, outputSampleRate, inputSampleRate));
+    return static_cast<int>(handle->maxOutputFrames(inputSampleRate, outputSampleRate));
 }
 
 int Resample::process(const Vector<float>& in, Vector<float>& out)

@@ -16,19 +16,16 @@ public:
     // "fInputSampleRate" for 0 or less, NaN, or above
     // vELORnIf::kMaxInputSampleRate (the converter's buffers hold no wider
     // filter), "fOutputSampleRate" for 0 or less, "iMaximumNumberOfInputFrames"
-    // for 0 or less; then "fInputSampleRate" where the output block's size
-    // leaves int32. std::bad_alloc when the converter cannot be made.
+    // for 0 or less. Then std::bad_alloc when the converter cannot be made,
+    // and "fInputSampleRate" where the output block's size leaves int32.
     Resample(float fInputSampleRate, float fOutputSampleRate, int iMaximumNumberOfInputFrames);
     virtual ~Resample();
     Resample(const Resample&) = delete;
     Resample& operator=(const Resample&) = delete;
 
-    // The most frames one block of the largest size can give.
+    // The most frames process writes for one block: the converter's bound
+    // for blocks of up to the largest size.
     int getMaxOutputFrames() const;
-    // The same for any sizes and rates: the largest block times the output
-    // rate, divided by the input rate (in single precision), truncated, plus
-    // 256; -1 where that count leaves int32 (or is no number).
-    static int64_t maxOutputFramesFor(int32_t maxInputFrames, float outputRate, float inputRate);
     // Returns the number of frames written to out.
     int process(const Vector<float>& in, Vector<float>& out);
 

@@ -89,13 +89,14 @@ public:
     };
 
     // The sample rates create takes, in Hz, both inclusive. The lowest is
-    // the lowest float whose resampled block (16384 * 11025 / rate + 256
-    // frames, about 8 GiB of floats there) fits an int32 count; the highest,
-    // the highest the converter to the analysis rate serves within its
-    // buffers. Every buffer is sized at creation, so the memory an instance
+    // the lowest float whose resampled block (the converter's outputs for
+    // a full block and the one frame it can hold over, about
+    // 16385 * 11025 / rate frames: 8 GiB of floats there) fits an int32
+    // count; the highest, the highest the converter to the analysis rate
+    // serves within its buffers. Every buffer is sized at creation, so the memory an instance
     // takes grows as the rate falls: about 0.4 MiB at 44.1 kHz, 690 MiB at
     // 1 Hz.
-    static constexpr float kMinInputSampleRate = 0x1.588804p-4f; // 0.0841140896
+    static constexpr float kMinInputSampleRate = 0x1.588d64p-4f; // 0.0841192156
     static constexpr float kMaxInputSampleRate = 5500000.0f;
 
     // On success stores the new instance in *ppInstance; on failure leaves

@@ -8,6 +8,7 @@
 
 #include <emmintrin.h>
 
+#include "engine/Int32Range.h"
 #include "engine/resample/ConverterLanes.h"
 #include "engine/vectorops/EngineMemory.h"
 #include "engine/vectorops/VectorOps.h"
@@ -545,11 +546,11 @@ int32_t CResampleBase::tableStepFor(float factor)
     return static_cast<int32_t>(std::trunc(static_cast<double>(stretched) + 0.5));
 }
 
-int32_t CResampleBase::outputCount(int32_t inputFrames, float factor)
+int64_t CResampleBase::outputCount(int64_t inputFrames, float factor)
 {
     if (factor >= 1.0f) {
-        const long n = std::lrint(static_cast<float>(inputFrames) * factor * 100.0f);
-        return n <= 0 ? 0 : static_cast<int32_t>((n + 99) / 100);
+        const long long n = std::llrint(static_cast<float>(inputFrames) * factor * 100.0f);
+        return n <= 0 ? 0 : (n + 99) / 100;
     }
     if (inputFrames <= 0)
         return 0;
@@ -557,17 +558,32 @@ int32_t CResampleBase::outputCount(int32_t inputFrames, float factor)
     // the count (each rounding is monotonic), so a walk from an estimate ends
     // on the count a walk from 1 ends on, in a few steps.
     const float dts = 1.0f / factor;
-    const long end = static_cast<long>(inputFrames) * 100;
-    const auto reaches = [&](int32_t count) {
-        return std::lrint(static_cast<float>(count) * dts * 100.0f) >= end;
+    const long long end = static_cast<long long>(inputFrames) * 100;
+    const auto reaches = [&](int64_t count) {
+        return std::llrint(static_cast<float>(count) * dts * 100.0f) >= end;
     };
-    int32_t count =
-        std::max(1, static_cast<int32_t>(static_cast<double>(inputFrames) / static_cast<double>(dts)));
+    int64_t count = std::max<int64_t>(
+        1, static_cast<int64_t>(static_cast<double>(inputFrames) / static_cast<double>(dts)));
     while (count > 1 && reaches(count - 1))
         --count;
     while (!reaches(count))
         ++count;
     return count;
+}
+
+int64_t CResampleBase::maxOutputFrames(float inRate, float outRate) const
+{
+    const float factor = outRate / inRate;
+    if (!holds(factor))
+        return 0;
+    // The count grows with the frames, and pending adds one at most.
+    const int64_t frames = int64_t{maxFrames} + 1;
+    // Far past int32 (or infinite), where the count's own rounding could
+    // not say so.
+    if (!(static_cast<float>(frames) * factor < 0x1p32f))
+        return -1;
+    const int64_t count = outputCount(frames, factor);
+    return fitsInt32(count) ? count : -1;
 }
 
 bool CResampleBase::beginBlock(const void* src, float inRate, float outRate,
@@ -656,13 +672,20 @@ int32_t CResampleBase::outputFramesFor(int32_t frames, float inRate, float outRa
     int32_t n = pending + frames;
     if (first)
         n -= std::max(offset, widthFor(factor));
-    return outputCount(n, factor);
+    return static_cast<int32_t>(outputCount(n, factor));
 }
 
 void CResampleBase::preloadSamples(const void* src, int32_t channelCount, int32_t frames)
 {
-    // As process, a negative count or another channel layout is refused.
-    if (!fits(channelCount, frames))
+    // As process, a negative count or another channel layout is refused; and
+    // so is more than the history before the read time holds: the rest would
+    // be frames of the stream, the next block is written behind them (past
+    // the buffer, were it a full one), and a later block would pass them on
+    // top of its own (past maxOutputFrames). Once the filter has run, the
+    // history is the stream's own: a preload would drop the look-ahead and
+    // leave a deficit of up to two offsets, with which a second preload
+    // writes the next block before the buffer.
+    if (!first || !fits(channelCount, frames) || frames > offset)
         return;
     channels = channelCount;
     const size_t samples = static_cast<size_t>(frames) * channelCount;
@@ -680,7 +703,7 @@ int32_t CResampleTyped<Sample>::filterChannel(const Sample* x, Sample* y, float 
     tableStep = tableStepFor(factor);
     const double dt = doubleSteps ? 1.0 / static_cast<double>(factor)
                                : static_cast<double>(1.0f / factor);
-    const int32_t count = outputCount(frames, factor);
+    const auto count = static_cast<int32_t>(outputCount(frames, factor));
     if constexpr (std::is_same_v<Sample, float>)
         return filterFloatOutputs(FloatTaps{filterTable, diffTable, pairTable}, *evenCoefficients,
                                   x, y, channels, count, t, dt, tableStep, tableLength, g);

@@ -24,10 +24,10 @@ struct EvenCoefficients;
 // last bit, and with it an output's last bits, can differ now and then.
 //
 // Limits the caller keeps: finite rates; dst with room for the count that
-// calcOutputFrames gives. A block of fewer than 0 frames or more than the
-// converter was made for, or of another channel count than the one it was
-// made for, is refused: process returns 0 and touches nothing (and so does
-// preload).
+// calcOutputFrames gives (maxOutputFrames gives one size that serves every
+// block). A block of fewer than 0 frames or more than the converter was made
+// for, or of another channel count than the one it was made for, is refused:
+// process returns 0 and touches nothing (and so does preload).
 // So is a block at a ratio outRate / inRate of 1 / 501 or below (a filter
 // wider than the 501 * (quality + 1) frames of history the buffers hold), of
 // 0 or below, or NaN.
@@ -38,10 +38,18 @@ public:
                             int32_t channels, int32_t frames) = 0;
     // Back to the state after init, without reallocating.
     virtual int32_t reset();
-    // Fills the start of the history with samples.
+    // Fills the start of the history with samples, before the first block
+    // with outputs (on a new or reset converter, or one that has only kept
+    // look-ahead so far): at most as many frames as the history before the
+    // read time holds (offset). More, or later, is refused.
     virtual void preload(const void* src, int32_t channels, int32_t frames) = 0;
     // What process would return for such a block now; changes nothing.
     virtual int32_t calcOutputFrames(int32_t frames, float inRate, float outRate) = 0;
+    // The most frames process returns for one block at these rates, whatever
+    // the block's size and the state before it: the outputs of the largest
+    // block and the one frame that pending can hold over (see pending). 0 at
+    // a ratio it refuses; -1 where the count leaves int32.
+    int64_t maxOutputFrames(float inRate, float outRate) const;
     virtual int32_t init() = 0;
     virtual void freeBuffers() = 0;
     virtual ~CResampleBase() = default;
@@ -99,7 +107,9 @@ protected:
         return finishBlock(block, count);
     }
 
-    static int32_t outputCount(int32_t inputFrames, float factor);
+    // The outputs of a block whose filter advances over inputFrames frames;
+    // process keeps it to int32.
+    static int64_t outputCount(int64_t inputFrames, float factor);
     static int32_t tableStepFor(float factor);
     // The filter's width in frames at a ratio, before it is truncated.
     double widthOf(float factor) const;
@@ -119,6 +129,22 @@ protected:
     int32_t outputFrames;
     int32_t tableStep;
     int32_t entriesPerCrossing;
+    // Frames the next block's filter advances over besides the block's own
+    // (a block advances over pending + frames). After a block other than the
+    // first, pending is minus the creep of the block before it (the whole
+    // frames by which the read time ended off the offset, moved into the read
+    // position), less any growth of the offset in this one. A block starts
+    // with the time less than a frame off the offset, and its outputs take
+    // the time to the block's end within 1/100 of a frame (the count's
+    // criterion; the single-precision count and step and the double sum of
+    // up to 2^31 steps lose about as much again at most): it ends less than
+    // two frames behind, so the creep is -1 at the least and pending +1 at
+    // most. Before the first block's look-ahead is complete pending counts
+    // the frames kept, but the block that completes it advances over
+    // pending + frames - offset, fewer than its own; and a preload, before
+    // that block and of no more than the history, leaves pending at 0 or
+    // below after it. So a block of at most maxFrames frames advances over
+    // maxFrames + 1 at most.
     int32_t pending;
     int32_t halfWidth;
     int32_t shift;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/AnalysisCore.h"
@@ -16,6 +17,7 @@
 #include "engine/resample/CResample.h"
 #include "engine/vELORnIf.h"
 #include "tests/engine/features/EngineAxis.h"
+#include "tests/engine/resample/ResampleTestSupport.h"
 
 namespace varnel {
 namespace {
@@ -95,23 +97,27 @@ struct OutputFrames {
 
 class ResampleOutput : public ::testing::TestWithParam<OutputFrames> {};
 
-TEST_P(ResampleOutput, LargestBlockPlusMargin)
+// The outputs of 16385 frames, a full block and the one frame the converter
+// can hold over: 16385 * 11025 / rate rounded up (4096.25 at 44.1 kHz,
+// 3763.43 at 48 kHz, 22580.58 at 8 kHz), but for the count's own rounding in
+// single precision where it is large (180,644,625 at 1 Hz is counted as
+// 180,644,619).
+TEST_P(ResampleOutput, LargestBlockAndTheFrameHeldOver)
 {
     const Resample r(GetParam().rate, 11025.0f, 16384);
     EXPECT_EQ(r.getMaxOutputFrames(), GetParam().frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ResampleOutput,
-                         ::testing::Values(OutputFrames{44100.0f, 4352},
-                                           OutputFrames{48000.0f, 4019},
-                                           OutputFrames{8000.0f, 22835},
-                                           OutputFrames{11025.0f, 16640},
-                                           OutputFrames{1000.0f, 180889},
-                                           OutputFrames{100.0f, 1806592},
-                                           OutputFrames{1.0f, 180633856},
-                                           // 2^31 - 384 + 256.
+                         ::testing::Values(OutputFrames{44100.0f, 4097},
+                                           OutputFrames{48000.0f, 3764},
+                                           OutputFrames{8000.0f, 22581},
+                                           OutputFrames{11025.0f, 16385},
+                                           OutputFrames{1000.0f, 180645},
+                                           OutputFrames{100.0f, 1806447},
+                                           OutputFrames{1.0f, 180644619},
                                            OutputFrames{vELORnIf::kMinInputSampleRate,
-                                                        2147483520}));
+                                                        2147483485}));
 
 // The lowest rate create takes is the lowest whose block size fits an
 // int32; the float below it gives a size past INT32_MAX.
@@ -119,36 +125,68 @@ TEST(Resample, LowestRateIsWhereTheBlockSizeFitsAnInt32)
 {
     const float lowest = vELORnIf::kMinInputSampleRate;
     const float below = std::nextafter(lowest, 0.0f);
-    EXPECT_EQ(Resample::maxOutputFramesFor(16384, 11025.0f, lowest), 2147483520);
-    EXPECT_EQ(Resample::maxOutputFramesFor(16384, 11025.0f, below), -1);
-    EXPECT_EQ(Resample::maxOutputFramesFor(16384, 11025.0f, 1e-30f), -1);
-    EXPECT_EQ(Resample::maxOutputFramesFor(16384, 11025.0f, 0.0f), -1);
+    const test::Converter converter;
+    EXPECT_EQ(converter.get()->maxOutputFrames(lowest, 11025.0f), 2147483485);
+    EXPECT_EQ(converter.get()->maxOutputFrames(below, 11025.0f), -1);
+    EXPECT_EQ(converter.get()->maxOutputFrames(1e-30f, 11025.0f), -1);
+    EXPECT_EQ(converter.get()->maxOutputFrames(0.0f, 11025.0f), -1);
     EXPECT_EQ(invalidArgumentOf([below] { Resample r(below, 11025.0f, 16384); }),
               "fInputSampleRate");
     EXPECT_EQ(invalidArgumentOf([] { Resample r(1e-3f, 11025.0f, 16384); }), "fInputSampleRate");
 }
 
-// The converter never writes more than the block holds: after a first
-// block, a full block at any served rate gives at most maxOutputFramesFor
-// frames. Every float rate of the lowest 2^22 (where the margin is
-// smallest: 174 frames of the 256) and every 256th one above, up to the
-// highest rate.
+// Blocks that leave a converter holding one frame over (pending at +1). A
+// block's count is the first whose time comes within 1/100 of a frame of
+// its end: at 10971 Hz (a ratio of 1.0049) a block of one frame has one
+// output and ends 0.0049 of a frame short, and after about 200 of them the
+// read time has fallen a whole frame behind. Blocks of 2322 frames at
+// 100000 Hz do the same with a filter of 64 frames. A later block at a rate
+// whose filter is no wider keeps the frame; a wider one takes it back.
+struct LeadIn {
+    float rate;
+    int32_t frames;
+};
+
+constexpr LeadIn kNarrowLeadIn{10971.0f, 1};   // rates up to 20475 Hz
+constexpr LeadIn kWideLeadIn{100000.0f, 2322}; // up to 100800 Hz
+
+// Whether the next block's filter advances over a frame besides its own: a
+// block of no frames then has an output.
+bool holdsAFrameOver(CResampleBase* converter, float rate)
+{
+    return converter->calcOutputFrames(0, rate, 11025.0f) > 0;
+}
+
+void leadIn(CResampleBase* converter, const LeadIn& lead)
+{
+    const std::vector<float> x = test::noise(static_cast<size_t>(lead.frames), 17);
+    std::vector<float> none(4096);
+    for (int32_t b = 0; b < 1000 && !holdsAFrameOver(converter, lead.rate); ++b) {
+        ASSERT_LE(converter->calcOutputFrames(lead.frames, lead.rate, 11025.0f), 4096);
+        resampleProcess(converter, x.data(), none.data(), lead.rate, 11025.0f, 1, lead.frames);
+    }
+    ASSERT_TRUE(holdsAFrameOver(converter, lead.rate)) << "no frame held over";
+}
+
+// The converter never writes more than the block holds: with a frame held
+// over, a full block at any served rate gives maxOutputFrames frames, the
+// outputs of 16385 frames (within a frame and the count's single-precision
+// rounding of 16385 times the ratio). Every float rate of the lowest 2^22
+// (the lowest rates, where one frame gives the most outputs) and every 256th
+// one above, up to the highest rate.
 TEST(Resample, FullBlocksFitTheOutputBlockAtEveryRate)
 {
-    CResampleBase* converter = nullptr;
-    ASSERT_EQ(resampleCreate(&converter, 6, 16384, 1, kResampleFloat, 1), kStatusOk);
-    // A first block as long as the history: no output, and none pending.
-    const std::vector<float> history(14, 0.0f);
-    std::vector<float> none(300);
-    ASSERT_EQ(resampleProcess(converter, history.data(), none.data(), 1.0f, 11025.0f, 1, 14), 0);
+    test::Converter made;
+    CResampleBase* converter = made.get();
+    ASSERT_NO_FATAL_FAILURE(leadIn(converter, kNarrowLeadIn));
     int64_t checked = 0;
-    int64_t smallestMargin = 256;
     for (float rate = vELORnIf::kMinInputSampleRate; rate <= vELORnIf::kMaxInputSampleRate;) {
-        const int64_t room = Resample::maxOutputFramesFor(16384, 11025.0f, rate);
+        const int64_t room = converter->maxOutputFrames(rate, 11025.0f);
         const int64_t count = converter->calcOutputFrames(16384, rate, 11025.0f);
         ASSERT_GE(room, 0) << rate;
-        ASSERT_LE(count, room) << rate;
-        smallestMargin = std::min(smallestMargin, room - count);
+        ASSERT_EQ(count, room) << rate;
+        const double outputs = 16385.0 * static_cast<double>(11025.0f / rate);
+        ASSERT_LE(std::fabs(static_cast<double>(count) - outputs), 1.0 + outputs * 0x1p-22) << rate;
         ++checked;
         uint32_t bits;
         std::memcpy(&bits, &rate, sizeof bits);
@@ -156,9 +194,92 @@ TEST(Resample, FullBlocksFitTheOutputBlockAtEveryRate)
         std::memcpy(&rate, &bits, sizeof bits);
     }
     EXPECT_GT(checked, 4000000);
-    EXPECT_EQ(smallestMargin, 174);
-    resampleDestroy(&converter);
 }
+
+// Every block's count stays within the block Resample sizes for blocks of up
+// to maxFrames (the engine's 16384, or fewer where a full block at a low rate
+// would make millions of outputs), with a frame held over where blocks can
+// bring the converter there at a filter as wide as the rate's: full blocks,
+// short ones, empty ones and a mix, at rates well below, near and above
+// 43 Hz (below it a frame's outputs pass the 256 frames to spare that the
+// block once had), the lowest and the highest rate, and ordinary ones.
+enum class Blocks { Full, Short, Empty, Mixed };
+
+std::string blocksName(Blocks kind)
+{
+    switch (kind) {
+    case Blocks::Full: return "Full";
+    case Blocks::Short: return "Short";
+    case Blocks::Empty: return "Empty";
+    case Blocks::Mixed: return "Mixed";
+    }
+    return "";
+}
+
+struct BoundRate {
+    float rate;
+    int32_t maxFrames;
+};
+
+class ResampleBlockBound : public ::testing::TestWithParam<std::tuple<BoundRate, Blocks>> {};
+
+TEST_P(ResampleBlockBound, EveryBlockFitsTheResampledBlock)
+{
+    const auto [bound, kind] = GetParam();
+    const float rate = bound.rate;
+    const int32_t m = bound.maxFrames;
+    const int room = Resample(rate, 11025.0f, m).getMaxOutputFrames();
+    test::Converter made(kResampleFloat, m);
+    CResampleBase* converter = made.get();
+    if (rate <= 20475.0f) {
+        ASSERT_NO_FATAL_FAILURE(leadIn(converter, kNarrowLeadIn));
+    } else if (rate <= 100000.0f) {
+        ASSERT_GE(m, kWideLeadIn.frames);
+        ASSERT_NO_FATAL_FAILURE(leadIn(converter, kWideLeadIn));
+    }
+    if (rate <= 100000.0f) {
+        ASSERT_TRUE(holdsAFrameOver(converter, rate));
+    }
+
+    std::vector<int32_t> sizes;
+    switch (kind) {
+    case Blocks::Full: sizes = {m, m, m}; break;
+    case Blocks::Short: sizes = {1, 2, 3, 1, 7}; break;
+    case Blocks::Empty: sizes = {0, 0, 0}; break;
+    case Blocks::Mixed: sizes = {m, 0, 1, m - 1, 0, 2, m}; break;
+    }
+    const std::vector<float> x = test::noise(static_cast<size_t>(m), 19);
+    const float sentinel = 12345.0f;
+    std::vector<float> out(static_cast<size_t>(room) + 1);
+    for (size_t b = 0; b < sizes.size(); ++b) {
+        const int32_t n = std::min(sizes[b], m);
+        // The largest block that could come next fits, and so does this one.
+        ASSERT_LE(converter->calcOutputFrames(m, rate, 11025.0f), room) << "before block " << b;
+        const int32_t expected = converter->calcOutputFrames(n, rate, 11025.0f);
+        ASSERT_LE(expected, room) << "block " << b;
+        out[static_cast<size_t>(room)] = sentinel;
+        EXPECT_EQ(resampleProcess(converter, x.data(), out.data(), rate, 11025.0f, 1, n), expected)
+            << "block " << b;
+        ASSERT_EQ(out[static_cast<size_t>(room)], sentinel) << "block " << b;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ResampleBlockBound,
+    ::testing::Combine(::testing::Values(BoundRate{vELORnIf::kMinInputSampleRate, 1},
+                                         BoundRate{1.0f, 4}, BoundRate{10.0f, 32},
+                                         BoundRate{39.3546677f, 128}, BoundRate{43.0f, 128},
+                                         BoundRate{43.5f, 128}, BoundRate{100.0f, 256},
+                                         BoundRate{1000.0f, 4096}, BoundRate{8000.0f, 16384},
+                                         BoundRate{11000.0f, 16384}, BoundRate{11025.0f, 16384},
+                                         BoundRate{16000.0f, 16384}, BoundRate{44100.0f, 16384},
+                                         BoundRate{48000.0f, 16384}, BoundRate{96000.0f, 16384},
+                                         BoundRate{vELORnIf::kMaxInputSampleRate, 16384}),
+                       ::testing::Values(Blocks::Full, Blocks::Short, Blocks::Empty, Blocks::Mixed)),
+    [](const auto& info) {
+        return std::to_string(std::llround(std::get<0>(info.param).rate * 1000.0)) + "mHz_" +
+               blocksName(std::get<1>(info.param));
+    });
 
 TEST(Resample, NamesTheFirstBadArgument)
 {

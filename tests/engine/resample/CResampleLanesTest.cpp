@@ -38,7 +38,7 @@ struct OneAtATime : CResampleFloat {
     {
         const int32_t step = tableStepFor(block.factor);
         const double dt = static_cast<double>(1.0f / block.factor);
-        const int32_t count = outputCount(block.frames, block.factor);
+        const auto count = static_cast<int32_t>(outputCount(block.frames, block.factor));
         const int64_t limit = int64_t{tableLength} * 128;
         for (int32_t k = 0; k < count; ++k) {
             const int64_t r = static_cast<int64_t>(time * 32768.0);

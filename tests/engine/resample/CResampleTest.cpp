@@ -781,6 +781,83 @@ TEST(CResampleFloat, PreloadRefusesWhatProcessRefuses)
     }
 }
 
+// A preload fills the history before the read time, before the first block
+// with outputs: at most offset frames, 14 on a new converter of quality 6
+// (even where the first block will widen the filter), 29 once a first block
+// at 44.1 kHz too short for an output has widened it. More is refused, as a
+// block larger than the converter was made for is: the rest would be frames
+// of the stream, the next block is written behind them, past the buffer
+// after a full block, and a later block would pass them on top of its own.
+// So is any preload after a block with outputs, whose history is the
+// stream's: it would drop the look-ahead, and a second one, even of no
+// frames, would have the next block written before the buffer. Full blocks
+// after a refused preload come out as if none had been offered; after the
+// largest accepted one they stay within the buffers and within
+// maxOutputFrames (runStream checks each count).
+struct PreloadCase {
+    float inRate;
+    int32_t framesBefore; // one block of these frames at the rate first
+    int32_t frames;
+    int32_t times = 1;    // preloads, an empty block between two
+    bool accepted = false;
+};
+
+class ResamplePreload : public ::testing::TestWithParam<PreloadCase> {};
+
+TEST_P(ResamplePreload, FullBlocksFollowWithinTheBuffers)
+{
+    const PreloadCase& c = GetParam();
+    const std::vector<float> before = noise(static_cast<size_t>(c.framesBefore), 74);
+    const std::vector<float> history = noise(16384, 75);
+    const std::vector<float> x = noise(4 * 16384, 76);
+    const std::vector<int32_t> blocks = fixedBlocks(x.size(), 16384);
+    Converter offered;
+    Converter plain;
+    if (c.framesBefore > 0) {
+        runStream(offered.get(), before, {c.framesBefore}, c.inRate);
+        runStream(plain.get(), before, {c.framesBefore}, c.inRate);
+    }
+    for (int32_t t = 0; t < c.times; ++t) {
+        if (t > 0) {
+            runStream(offered.get(), before, {0}, c.inRate);
+            runStream(plain.get(), before, {0}, c.inRate);
+        }
+        offered.get()->preload(history.data(), 1, c.frames);
+    }
+    const std::vector<float> out = runStream(offered.get(), x, blocks, c.inRate);
+    const std::vector<float> none = runStream(plain.get(), x, blocks, c.inRate);
+    if (!c.accepted) {
+        EXPECT_EQ(out, none);
+        return;
+    }
+    EXPECT_NE(out, none);
+    if (c.framesBefore > 0)
+        return;
+    // On a new converter at an unchanged rate the preloaded frames come
+    // right before the first block, as the stream's first 14 frames would.
+    std::vector<float> whole(history.begin(), history.begin() + c.frames);
+    whole.insert(whole.end(), x.begin(), x.end());
+    Converter fresh;
+    const std::vector<float> expected =
+        runStream(fresh.get(), whole, fixedBlocks(whole.size(), 16384), c.inRate);
+    ASSERT_GT(out.size(), 60000u);
+    for (size_t k = 0; k < out.size() && k + 14 < expected.size(); ++k)
+        ASSERT_EQ(out[k], expected[k + 14]) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HistoryOrMore, ResamplePreload,
+    ::testing::Values(PreloadCase{11025.0f, 0, 14, 1, true}, PreloadCase{11025.0f, 0, 15},
+                      PreloadCase{11025.0f, 0, 16384}, PreloadCase{44100.0f, 0, 15},
+                      PreloadCase{44100.0f, 20, 29, 1, true}, PreloadCase{44100.0f, 20, 30},
+                      PreloadCase{44100.0f, 20, 16384}, PreloadCase{44100.0f, 16384, 14},
+                      PreloadCase{44100.0f, 16384, 16384}, PreloadCase{5.5e6f, 16384, 0, 2}),
+    [](const auto& info) {
+        return rateName(info.param.inRate) + "_after" + std::to_string(info.param.framesBefore) +
+               "_" + std::to_string(info.param.times) + "x" + std::to_string(info.param.frames) +
+               "frames";
+    });
+
 class ResampleQ15 : public ::testing::TestWithParam<float> {};
 
 // The Q15 path is the same filter up to its rounding: within a few steps of

@@ -55,8 +55,8 @@ inline std::vector<int32_t> fixedBlocks(size_t total, int32_t size)
 }
 
 // Feeds x (interleaved, channels per frame) in the given blocks and returns
-// every output. Checks on the way that calcOutputFrames foretells each count
-// and that nothing is written past it.
+// every output. Checks on the way that calcOutputFrames foretells each count,
+// that nothing is written past it and that maxOutputFrames bounds it.
 template <typename Sample>
 std::vector<Sample> runStream(CResampleBase* converter, const std::vector<Sample>& x,
                               const std::vector<int32_t>& blocks, float inRate,
@@ -72,6 +72,7 @@ std::vector<Sample> runStream(CResampleBase* converter, const std::vector<Sample
         const int32_t count = resampleProcess(converter, x.data() + at * channels, dst.data(),
                                               inRate, kOutRate, channels, frames);
         EXPECT_EQ(count, expected) << "block at frame " << at;
+        EXPECT_LE(count, converter->maxOutputFrames(inRate, kOutRate)) << "block at frame " << at;
         for (size_t i = static_cast<size_t>(count) * channels; i < dst.size(); ++i)
             EXPECT_EQ(dst[i], sentinel) << "written past the count at frame " << at;
         out.insert(out.end(), dst.begin(), dst.begin() + static_cast<ptrdiff_t>(count) * channels);
