@@ -2,9 +2,9 @@
 // little memory (RepeatedMapping): setZero, and mulConst by a zero through
 // it, whose byte count n * 4 leaves the int32 range from n = 2^29 on, and
 // ln, whose block index would pass INT32_MAX for n above 2^31 - 256. Every
-// array ends at the trailing guard page. The first touch of the mapping's
-// pages is most of the time, so one case per set runs all of its calls on
-// one mapping.
+// array ends at the trailing guard page. The first touch of each of the
+// mapping's two million pages is most of the time (on some virtual machines
+// several microseconds a page), so the sets share one mapping, made once.
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,6 @@ struct LongSet {
     KernelStatus (*mulConst)(float, float*, int32_t);
     KernelStatus (*ln)(float*, int32_t);
 };
-
-void PrintTo(const LongSet& s, std::ostream* os) { *os << s.name; }
 
 std::vector<LongSet> longSets() {
     std::vector<LongSet> sets;
@@ -72,14 +70,7 @@ void fillWindow(const RepeatedMapping& m, size_t w, float v) {
     }
 }
 
-class LongArrays : public ::testing::TestWithParam<LongSet> {};
-
-TEST_P(LongArrays, FillsAndLogarithmReachTheEnd) {
-    const LongSet& s = GetParam();
-    const RepeatedMapping m(size_t{kLargest} * 4);
-    if (!m.made()) {
-        GTEST_SKIP() << "no mapping of 8 GiB of address space";
-    }
+void checkSet(const RepeatedMapping& m, const LongSet& s) {
     const uint32_t kFilled = bits(1.5f);
 
     struct Fill {
@@ -117,8 +108,18 @@ TEST_P(LongArrays, FillsAndLogarithmReachTheEnd) {
     EXPECT_EQ(bits(a[kLargest - 1]), 0xFF800000u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, LongArrays, ::testing::ValuesIn(longSets()),
-                         [](const ::testing::TestParamInfo<LongSet>& info) { return std::string(info.param.name); });
+// Every set in one case: the cases of a binary are shared out among
+// processes, and each process would touch the pages again.
+TEST(LongArrays, FillsAndLogarithmReachTheEndInEverySet) {
+    const RepeatedMapping m(size_t{kLargest} * 4);
+    if (!m.made()) {
+        GTEST_SKIP() << "no mapping of 8 GiB of address space";
+    }
+    for (const LongSet& s : longSets()) {
+        SCOPED_TRACE(s.name);
+        checkSet(m, s);
+    }
+}
 
 } // namespace
 } // namespace kerneltest
