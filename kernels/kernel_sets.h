@@ -21,8 +21,8 @@
 
 // Families with a member in every set.
 //
-// setZero: +0.0 into n floats. The byte count is n * 4 in 32-bit arithmetic,
-//   so n must stay below 2^29; callers keep to that (it is not tested).
+// setZero: +0.0 into n floats, any positive n (the byte count n * 4 is
+//   taken in 64 bits).
 // zeroFill: zero bytes [0, bytes) of dst; unchecked (dst valid, bytes >= 1).
 // thresholdBelow: x replaced by value unless level <= x (NaN x replaced; a
 //   NaN level replaces every element). -0.0 and +0.0 compare equal.

@@ -10,7 +10,6 @@
 #include "engine/fft/CvrlfFFTSSE.h"
 #include "engine/vectorops/EngineMemory.h"
 #include "engine/vectorops/GenericOps.h"
-#include "engine/vectorops/KernelPieces.h"
 #include "engine/vectorops/VectorOps.h"
 #include "kernels/kernel_sets.h"
 
@@ -75,7 +74,7 @@ struct Forwarders {
         const size_t bytes = static_cast<size_t>(static_cast<ptrdiff_t>(n)) * sizeof(float);
         return static_cast<float*>(engineAlloc(bytes, K::alignment));
     }
-    static constexpr auto setZero = setZeroInPieces<K::setZero>;
+    static int32_t setZero(float* a, int32_t n) { return K::setZero(a, n); }
     static int32_t maxIndex(const float* a, float* outMax, int32_t* outIndex, int32_t n)
     {
         return K::maxIndex(a, n, outMax, outIndex);
@@ -100,7 +99,7 @@ struct Forwarders {
     static int32_t addConst(float* a, float c, int32_t n) { return K::addConst(c, a, n); }
     static int32_t sub(float* a, const float* b, int32_t n) { return K::sub(b, a, n); }
     static int32_t mul(float* a, const float* b, int32_t n) { return K::mul(b, a, n); }
-    static constexpr auto mulConst = mulConstInPieces<K::mulConst>;
+    static int32_t mulConst(float* a, float c, int32_t n) { return K::mulConst(c, a, n); }
     static int32_t div(float* a, const float* b, int32_t n) { return K::div(b, a, n); }
     static int32_t mulAcc(float* a, const float* b, const float* c, int32_t n) { return K::mulAcc(b, c, a, n); }
     static int32_t abs(float* a, int32_t n) { return K::abs(a, n); }
@@ -306,13 +305,13 @@ ScaledMagnitudeOp scaledMagnitudeFor(int32_t (*magnitude)(float* dst, float* src
 {
     if (magnitude == &generic::complexMagnitude && mulConst == &generic::mulConst)
         return generic::complexMagnitudeScaled;
-    if (magnitude == &Forwarders<AvxKernels>::complexMagnitude && mulConst == Forwarders<AvxKernels>::mulConst)
+    if (magnitude == &Forwarders<AvxKernels>::complexMagnitude && mulConst == &Forwarders<AvxKernels>::mulConst)
         return Forwarders<AvxKernels>::complexMagnitudeScaled;
-    if (magnitude == &Forwarders<Sse4Kernels>::complexMagnitude && mulConst == Forwarders<Sse4Kernels>::mulConst)
+    if (magnitude == &Forwarders<Sse4Kernels>::complexMagnitude && mulConst == &Forwarders<Sse4Kernels>::mulConst)
         return Forwarders<Sse4Kernels>::complexMagnitudeScaled;
-    if (magnitude == &Forwarders<Sse3Kernels>::complexMagnitude && mulConst == Forwarders<Sse3Kernels>::mulConst)
+    if (magnitude == &Forwarders<Sse3Kernels>::complexMagnitude && mulConst == &Forwarders<Sse3Kernels>::mulConst)
         return Forwarders<Sse3Kernels>::complexMagnitudeScaled;
-    if (magnitude == &Forwarders<Sse2Kernels>::complexMagnitude && mulConst == Forwarders<Sse2Kernels>::mulConst)
+    if (magnitude == &Forwarders<Sse2Kernels>::complexMagnitude && mulConst == &Forwarders<Sse2Kernels>::mulConst)
         return Forwarders<Sse2Kernels>::complexMagnitudeScaled;
     return nullptr;
 }

@@ -49,6 +49,10 @@ struct Itself {
     __m128d operator()(__m128d x) const { return x; }
 };
 
+// An index as the int32 of its low 32 bits: past INT32_MAX the result,
+// read as a uint32, is still the index (below 2^32).
+inline int32_t lowBits32(size_t i) { return static_cast<int32_t>(static_cast<uint32_t>(i)); }
+
 // The lowest lane (of eight) set in a byte mask of 16-bit compares; a loop
 // rather than a bit scan, which compilers encode as tzcnt.
 inline int32_t lowestLane(int mask) {
@@ -59,11 +63,12 @@ inline int32_t lowestLane(int mask) {
     return j;
 }
 
-// The first element with exactly the bit pattern of v (there is one).
-int32_t firstWithBits(const double* src, double v) {
+// The first element with exactly the bit pattern of v (there is one),
+// counted in 64 bits: n is a uint32, so it may lie past INT32_MAX.
+size_t firstWithBits(const double* src, double v) {
     uint64_t want;
     std::memcpy(&want, &v, 8);
-    for (int32_t i = 0;; ++i) {
+    for (size_t i = 0;; ++i) {
         uint64_t b;
         std::memcpy(&b, src + i, 8);
         if (b == want) {
@@ -74,9 +79,9 @@ int32_t firstWithBits(const double* src, double v) {
 
 template <class Op> void indexExtremum(const double* src, uint32_t n, double* out, int32_t* outIndex) {
     const double v = reduceLanes<double, Op>(kIndexPlan, Itself{}, src, n);
-    const int32_t i = firstWithBits(src, v);
+    const size_t i = firstWithBits(src, v);
     std::memcpy(out, &v, 8);
-    *outIndex = i;
+    *outIndex = lowBits32(i);
 }
 
 } // namespace
@@ -87,14 +92,14 @@ int32_t maxBlockI16(const int16_t* src, uint32_t n) { return blockExtremum<MaxI1
 int32_t findFirstI16(const int16_t* src, int64_t value) {
     const __m128i v = _mm_set1_epi16(static_cast<int16_t>(value));
     const __m128i* p = reinterpret_cast<const __m128i*>(src);
-    for (int32_t base = 0;; base += 16, p += 2) {
+    for (size_t base = 0;; base += 16, p += 2) {
         const int lo = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(p), v));
         if (lo != 0) {
-            return base + lowestLane(lo);
+            return lowBits32(base + static_cast<size_t>(lowestLane(lo)));
         }
         const int hi = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(p + 1), v));
         if (hi != 0) {
-            return base + 8 + lowestLane(hi);
+            return lowBits32(base + 8 + static_cast<size_t>(lowestLane(hi)));
         }
     }
 }

@@ -436,6 +436,9 @@
 //   lane rule acc = acc < x ? acc : x (max: >) over two accumulators of two
 //   lanes started with src[0], and the index of the first element with
 //   exactly its bits (NaN and the sign of zero depend on positions).
+// An index past INT32_MAX (findFirstI16, and the double searches, whose n
+// is a uint32) is returned as the int32 of its low 32 bits: read as a
+// uint32 it is the index (below 2^32).
 #define SIMDKERNELS_DECLARE_BLOCK_EXTREMA                                                     \
     int32_t minBlockI16(const int16_t* src, uint32_t n);                                     \
     int32_t maxBlockI16(const int16_t* src, uint32_t n);                                     \

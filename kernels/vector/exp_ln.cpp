@@ -143,9 +143,12 @@ KernelStatus ln(float* srcDst, int32_t n) {
     }
     LnScratch scratch;
     KernelStatus status = kKernelOk;
-    for (int32_t i = 0; i < n; i += kLnBlockLength) {
-        const int32_t count = n - i < kLnBlockLength ? n - i : kLnBlockLength;
-        const int32_t code = lnBlock(srcDst + i, count, &scratch);
+    // The index in 64 bits: in int32 its last step overflows for n above
+    // 2^31 - 256.
+    const size_t count = static_cast<size_t>(n), blockLength = kLnBlockLength;
+    for (size_t i = 0; i < count; i += blockLength) {
+        const size_t block = count - i < blockLength ? count - i : blockLength;
+        const int32_t code = lnBlock(srcDst + i, static_cast<int32_t>(block), &scratch);
         if (status == kKernelOk && code != 0) {
             status = code == 2 ? kKernelLnOfZero : kKernelLnOfNegative;
         }

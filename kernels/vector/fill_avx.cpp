@@ -12,7 +12,7 @@ namespace KERNEL_SET {
 namespace {
 
 constexpr size_t kLargeFill = 32768;
-constexpr int32_t kStreamingAbove = 2097152;
+constexpr size_t kStreamingAbove = 2097152;
 
 // Below 256 bytes, front to back by the binary digits of the count.
 inline void fillSmall(char* p, size_t n) {
@@ -27,16 +27,14 @@ inline void fillSmall(char* p, size_t n) {
     if (n & 1) { *p = 0; }
 }
 
-} // namespace
-
-void* zeroFill(void* dst, int32_t bytes) {
+// The byte count in 64 bits: setZero's n * 4 leaves the int32 range from
+// n = 2^29 on.
+void fillBytes(char* p, size_t n) {
     const UpperHalvesCleared clean;
-    char* p = static_cast<char*>(dst);
-    size_t n = static_cast<size_t>(bytes);
     const __m256 z = _mm256_setzero_ps();
     if (n < 256) {
         fillSmall(p, n);
-        return dst;
+        return;
     }
     if ((addr(p) & 31) != 0) {
         st32(p, z);
@@ -51,7 +49,7 @@ void* zeroFill(void* dst, int32_t bytes) {
             }
         }
         fillSmall(p, n);
-        return dst;
+        return;
     }
     if (n % 64 != 0) {
         st32(p + n - 64, z);
@@ -63,17 +61,18 @@ void* zeroFill(void* dst, int32_t bytes) {
         i -= 64;
         st16a(p + i, z16); st16a(p + i + 16, z16); st16a(p + i + 32, z16); st16a(p + i + 48, z16);
     }
-    return dst;
 }
 
-void* zeroFillStreaming(void* dst, int32_t bytes) {
+// Non-temporal stores above 2 MB and the largest cache, else fillBytes.
+// Not inlined: setZero's path for small arrays stays a plain call.
+__attribute__((noinline)) void fillBytesStreaming(char* p, size_t n) {
     const UpperHalvesCleared clean;
     int32_t cache = 0;
-    if (bytes <= kStreamingAbove || getMaxCacheSize(&cache) != kKernelOk || cache <= 0 || bytes <= cache) {
-        return zeroFill(dst, bytes);
+    if (n <= kStreamingAbove || getMaxCacheSize(&cache) != kKernelOk || cache <= 0 ||
+        n <= static_cast<size_t>(cache)) {
+        fillBytes(p, n);
+        return;
     }
-    char* p = static_cast<char*>(dst);
-    size_t n = static_cast<size_t>(bytes);
     const __m256 z = _mm256_setzero_ps();
     if ((addr(p) & 63) != 0) {
         st32(p, z);
@@ -93,6 +92,17 @@ void* zeroFillStreaming(void* dst, int32_t bytes) {
     if (n & 2) { putZero<uint16_t>(p); p += 2; }
     if (n & 1) { *p = 0; }
     _mm_sfence();
+}
+
+} // namespace
+
+void* zeroFill(void* dst, int32_t bytes) {
+    fillBytes(static_cast<char*>(dst), static_cast<size_t>(bytes));
+    return dst;
+}
+
+void* zeroFillStreaming(void* dst, int32_t bytes) {
+    fillBytesStreaming(static_cast<char*>(dst), static_cast<size_t>(bytes));
     return dst;
 }
 
@@ -103,12 +113,11 @@ KernelStatus setZero(float* dst, int32_t n) {
     if (n < 1) {
         return kKernelBadLength;
     }
-    // n * 4 in 32-bit arithmetic: callers keep n below 2^29.
-    const int32_t bytes = static_cast<int32_t>(static_cast<uint32_t>(n) * 4u);
+    const size_t bytes = static_cast<size_t>(n) * sizeof(float);
     if (bytes > kStreamingAbove) {
-        zeroFillStreaming(dst, bytes);
+        fillBytesStreaming(reinterpret_cast<char*>(dst), bytes);
     } else {
-        zeroFill(dst, bytes);
+        fillBytes(reinterpret_cast<char*>(dst), bytes);
     }
     return kKernelOk;
 }

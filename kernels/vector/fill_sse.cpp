@@ -63,14 +63,12 @@ inline void fillStreaming(char* p, size_t n) {
     fillSmall(p, n);
 }
 
-} // namespace
-
-void* zeroFill(void* dst, int32_t bytes) {
-    char* p = static_cast<char*>(dst);
-    size_t n = static_cast<size_t>(bytes);
+// The byte count in 64 bits: setZero's n * 4 leaves the int32 range from
+// n = 2^29 on.
+void fillBytes(char* p, size_t n) {
     if (n < 16) {
         fillSmall(p, n);
-        return dst;
+        return;
     }
     // To a 16-byte boundary by the binary digits of the distance: 1, 2, 4, 8.
     const size_t distance = (16 - (addr(p) & 15)) & 15;
@@ -91,6 +89,12 @@ void* zeroFill(void* dst, int32_t bytes) {
             fillBlocks64(p, n);
         }
     }
+}
+
+} // namespace
+
+void* zeroFill(void* dst, int32_t bytes) {
+    fillBytes(static_cast<char*>(dst), static_cast<size_t>(bytes));
     return dst;
 }
 
@@ -101,8 +105,7 @@ KernelStatus setZero(float* dst, int32_t n) {
     if (n < 1) {
         return kKernelBadLength;
     }
-    // n * 4 in 32-bit arithmetic: callers keep n below 2^29.
-    zeroFill(dst, static_cast<int32_t>(static_cast<uint32_t>(n) * 4u));
+    fillBytes(reinterpret_cast<char*>(dst), static_cast<size_t>(n) * sizeof(float));
     return kKernelOk;
 }
 

@@ -711,8 +711,8 @@ TEST(CResampleFloat, InterleavedChannelsAreConvertedEachOnItsOwn)
     }
 }
 
-// A float converter whose buffer holds 2^29 floats or more, past the kernels'
-// int32 byte count of one fill (one channel of 2^29 frames: about 2 GiB), is
+// A float converter whose buffer holds 2^29 floats or more, whose fill's byte
+// count passes the int32 range (one channel of 2^29 frames: about 2 GiB), is
 // made and converts as one with a small buffer does. The optional command of
 // the README; skipped when the machine lacks the memory.
 TEST(CResampleFloat, DISABLED_BufferOfMoreThan2To29Floats)

@@ -4,8 +4,6 @@
 // analysis at every level; the model of each level's dot order.
 
 #include <cpuid.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -22,13 +20,13 @@
 #include "engine/fft/CvrlfFFTSSE.h"
 #include "engine/vectorops/DotOrder.h"
 #include "engine/vectorops/GenericOps.h"
-#include "engine/vectorops/KernelPieces.h"
 #include "engine/vectorops/SimdLevels.h"
 #include "engine/vectorops/VectorOps.h"
 #include "kernels/vector/cpu_features.h"
 #include "kernels/kernel_sets.h"
 #include "kernels/vector/cpu_query_hooks.h"
 #include "tests/engine/pipeline/SyntheticAudio.h"
+#include "tests/kernels/repeated_mapping.h"
 
 namespace varnel {
 namespace {
@@ -572,271 +570,57 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelScaledMagnitude,
                          ::testing::Values(kVectorOpsAvx, kVectorOpsSse4, kVectorOpsSse3,
                                            kVectorOpsSse2, kVectorOpsGeneric));
 
-// ---- counts past the kernels' int32 byte counts -----------------------------
-
-// Addresses for count floats that are never touched: a range of virtual
-// memory without access, so the pieces can be handed out as real pointers.
-class UntouchedFloats {
-public:
-    explicit UntouchedFloats(size_t count) : bytes_(count * sizeof(float))
-    {
-        void* range = mmap(nullptr, bytes_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        base_ = range == MAP_FAILED ? nullptr : static_cast<float*>(range);
-    }
-    ~UntouchedFloats()
-    {
-        if (base_ != nullptr)
-            munmap(base_, bytes_);
-    }
-    UntouchedFloats(const UntouchedFloats&) = delete;
-    UntouchedFloats& operator=(const UntouchedFloats&) = delete;
-    float* data() const { return base_; }
-
-private:
-    size_t bytes_;
-    float* base_;
-};
-
-// A kernel that records its calls and answers with the next status given.
-struct Piece {
-    float* at;
-    int32_t count;
-    float c;
-};
-std::vector<Piece> pieces;
-std::vector<int32_t> answers;
-
-int32_t answer()
-{
-    if (answers.empty())
-        return 0;
-    const int32_t status = answers.front();
-    answers.erase(answers.begin());
-    return status;
-}
-
-int32_t recordSetZero(float* dst, int32_t n)
-{
-    pieces.push_back({dst, n, 0.0f});
-    return answer();
-}
-
-int32_t recordMulConst(float c, float* srcDst, int32_t n)
-{
-    pieces.push_back({srcDst, n, c});
-    return answer();
-}
-
-class KernelPieces : public ::testing::TestWithParam<int32_t> {
-protected:
-    void SetUp() override
-    {
-        pieces.clear();
-        answers.clear();
-    }
-    // The calls cover the n floats from a once, in order, each below the
-    // kernels' 2^29 and a whole number of 64 bytes but the last; one call
-    // for n of 0 or less, with n.
-    static void expectCover(const float* a, int32_t n)
-    {
-        ASSERT_FALSE(pieces.empty());
-        const float* next = a;
-        int64_t left = n;
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            const Piece& p = pieces[i];
-            EXPECT_EQ(p.at, next) << i;
-            EXPECT_LT(p.count, 1 << 29) << i;
-            if (i + 1 < pieces.size()) {
-                EXPECT_GT(p.count, 0) << i;
-                EXPECT_EQ(p.count % 16, 0) << i;
-            }
-            next += p.count;
-            left -= p.count;
-        }
-        EXPECT_EQ(left, 0);
-        if (n <= 0) {
-            EXPECT_EQ(pieces.size(), 1u);
-        }
-    }
-};
-
-TEST_P(KernelPieces, CoverTheArrayOnceInOrder)
-{
-    const int32_t n = GetParam();
-    const UntouchedFloats memory(static_cast<size_t>(std::max(n, 1)) + 16);
-    ASSERT_NE(memory.data(), nullptr);
-    float* a = memory.data() + 3;
-    EXPECT_EQ(setZeroInPieces<recordSetZero>(a, n), 0);
-    expectCover(a, n);
-    pieces.clear();
-    EXPECT_EQ(mulConstInPieces<recordMulConst>(a, -2.5f, n), 0);
-    expectCover(a, n);
-    for (const Piece& p : pieces)
-        EXPECT_EQ(p.c, -2.5f);
-}
-
-INSTANTIATE_TEST_SUITE_P(Counts, KernelPieces,
-                         ::testing::Values(-3, 0, 5, kKernelPiece, kKernelPiece + 1, (1 << 29) - 1,
-                                           (1 << 29) + 1003, (1 << 30) + 77, INT32_MAX));
-
-// An error ends the calls with its status; a warning is kept while the rest
-// is written.
-TEST_F(KernelPieces, AnErrorEndsTheCallsAndAWarningIsKept)
-{
-    const int32_t n = 3 * kKernelPiece + 10;
-    const UntouchedFloats memory(static_cast<size_t>(n));
-    ASSERT_NE(memory.data(), nullptr);
-    answers = {0, -8};
-    EXPECT_EQ(setZeroInPieces<recordSetZero>(memory.data(), n), -8);
-    EXPECT_EQ(pieces.size(), 2u);
-    pieces.clear();
-    answers = {0, 6, 0, 0};
-    EXPECT_EQ(mulConstInPieces<recordMulConst>(memory.data(), 0.0f, n), 6);
-    expectCover(memory.data(), n);
-    pieces.clear();
-    answers = {0, 0, 0, -6};
-    EXPECT_EQ(setZeroInPieces<recordSetZero>(memory.data(), n), -6);
-    EXPECT_EQ(pieces.size(), 4u);
-}
-
-// Every SIMD level's setZero and mulConst hand their set's kernels the
-// array in those pieces.
-TEST(LevelSlotsInPieces, SetZeroAndMulConst)
-{
-    struct Binding {
-        int32_t level;
-        int32_t (*setZero)(float*, int32_t);
-        int32_t (*mulConst)(float*, float, int32_t);
-    };
-    const Binding bindings[] = {
-        {kVectorOpsAvx, setZeroInPieces<SimdKernels::Avx::setZero>, mulConstInPieces<SimdKernels::Avx::mulConst>},
-        {kVectorOpsSse4, setZeroInPieces<SimdKernels::Sse41::setZero>, mulConstInPieces<SimdKernels::Sse41::mulConst>},
-        {kVectorOpsSse3, setZeroInPieces<SimdKernels::Sse3::setZero>, mulConstInPieces<SimdKernels::Sse3::mulConst>},
-        {kVectorOpsSse2, setZeroInPieces<SimdKernels::Sse3::setZero>, mulConstInPieces<SimdKernels::Sse3::mulConst>},
-    };
-    int32_t checked = 0;
-    for (const Binding& b : bindings) {
-        const VectorOps* t = tableFor(b.level);
-        if (t == nullptr)
-            continue;
-        EXPECT_EQ(t->setZero, b.setZero) << b.level;
-        EXPECT_EQ(t->mulConst, b.mulConst) << b.level;
-        ++checked;
-    }
-    EXPECT_GT(checked, 0);
-}
-
-// A range of virtual memory for count floats (from one float past a window
-// boundary) and some floats after them, where every window but the last
-// maps the same few megabytes: a fill of gigabytes touches little memory,
-// and the last window, which holds the end of the array and what follows
-// it, is memory of its own.
-class AliasedFloats {
-public:
-    static constexpr size_t kWindow = size_t{2} << 20;
-    static constexpr size_t kAfter = 64; // floats after the end
-
-    explicit AliasedFloats(int32_t count) : count_(count)
-    {
-        const size_t end = (1 + static_cast<size_t>(count) + kAfter) * sizeof(float);
-        windows_ = (end + kWindow - 1) / kWindow;
-        fd_ = memfd_create("aliased-floats", 0);
-        if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(2 * kWindow)) != 0)
-            return;
-        void* range = mmap(nullptr, windows_ * kWindow, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (range == MAP_FAILED)
-            return;
-        base_ = static_cast<unsigned char*>(range);
-        for (size_t w = 0; w < windows_; ++w) {
-            const off_t offset = w + 1 == windows_ ? static_cast<off_t>(kWindow) : 0;
-            if (mmap(base_ + w * kWindow, kWindow, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd_, offset) ==
-                MAP_FAILED) {
-                munmap(base_, windows_ * kWindow);
-                base_ = nullptr;
-                return;
-            }
-        }
-    }
-    ~AliasedFloats()
-    {
-        if (base_ != nullptr)
-            munmap(base_, windows_ * kWindow);
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    AliasedFloats(const AliasedFloats&) = delete;
-    AliasedFloats& operator=(const AliasedFloats&) = delete;
-
-    bool made() const { return base_ != nullptr; }
-    float* array() const { return reinterpret_cast<float*>(base_) + 1; }
-    // Every float of both windows set to v.
-    void fill(float v) const
-    {
-        float* shared = reinterpret_cast<float*>(base_);
-        float* last = reinterpret_cast<float*>(base_ + (windows_ - 1) * kWindow);
-        for (size_t i = 0; i < kWindow / sizeof(float); ++i)
-            shared[i] = last[i] = v;
-    }
-    // The last window's floats from its start to the array's end, and those
-    // after it.
-    const float* lastWindow() const { return reinterpret_cast<const float*>(base_ + (windows_ - 1) * kWindow); }
-    size_t inLastWindow() const
-    {
-        return (1 + static_cast<size_t>(count_)) - (windows_ - 1) * (kWindow / sizeof(float));
-    }
-
-private:
-    int32_t count_;
-    size_t windows_ = 0;
-    int fd_ = -1;
-    unsigned char* base_ = nullptr;
-};
+// ---- counts past the int32 byte count of a fill ------------------------------
 
 class LevelLongFill : public ::testing::TestWithParam<int32_t> {
 protected:
-    // Past 2^29 floats, where the kernels' byte count leaves int32; the
-    // first touch of its pages is most of the time, so every level uses the
-    // same range.
+    // Past 2^29 floats, where n * 4 leaves int32; the first touch of the
+    // pages is most of the time, so every level uses the same range, at
+    // whose guard page the array ends.
     static constexpr int32_t kCount = (1 << 29) + 1003;
-    static void SetUpTestSuite() { memory = new AliasedFloats(kCount); }
+    static void SetUpTestSuite() { memory = new kerneltest::RepeatedMapping(size_t{kCount} * sizeof(float)); }
     static void TearDownTestSuite()
     {
         delete memory;
         memory = nullptr;
     }
-    static AliasedFloats* memory;
+    static kerneltest::RepeatedMapping* memory;
 };
 
-AliasedFloats* LevelLongFill::memory = nullptr;
+kerneltest::RepeatedMapping* LevelLongFill::memory = nullptr;
 
-// setZero, and mulConst by 0 and by 2, over more floats than the kernels'
-// byte counts hold: the array's end is written, once, and nothing after it.
-// Little memory, but the first touch of 2 GiB of pages: the optional command
-// of the README.
-TEST_P(LevelLongFill, DISABLED_ReachesTheEndOfTheArray)
+// setZero, and mulConst by 0 and by 2, over more floats than an int32 byte
+// count holds, straight through the kernels: the start and the end of the
+// array are written, once, and nothing before it.
+TEST_P(LevelLongFill, ReachesTheEndOfTheArray)
 {
     const int32_t level = GetParam();
     const VectorOps* t = tableFor(level);
     if (t == nullptr)
         GTEST_SKIP() << "this processor has no level " << level;
     ASSERT_TRUE(memory->made());
-    const size_t end = memory->inLastWindow();
-    const auto expectEnd = [&](float within, float after) {
-        const float* last = memory->lastWindow();
-        for (size_t i = 0; i < end; ++i)
-            ASSERT_EQ(bits(last[i]), bits(within)) << i << " of " << end;
-        for (size_t i = end; i < end + AliasedFloats::kAfter; ++i)
-            ASSERT_EQ(bits(last[i]), bits(after)) << i;
+    float* a = memory->endingAtGuard<float>(kCount);
+    const kerneltest::RepeatedMapping& m = *memory;
+    // The first and the last window hold the array's start and end; the
+    // middle ones show one shared window, whose floats the last write sets.
+    const auto expectEnds = [&](float within, float before) {
+        const float* first = reinterpret_cast<const float*>(m.window(0));
+        const size_t head = static_cast<size_t>(a - first);
+        for (size_t i = 0; i < m.windowBytes(0) / sizeof(float); ++i)
+            ASSERT_EQ(bits(first[i]), bits(i < head ? before : within)) << i << " of the first window";
+        const float* last = reinterpret_cast<const float*>(m.window(m.windows() - 1));
+        for (size_t i = 0; i < m.windowBytes(m.windows() - 1) / sizeof(float); ++i)
+            ASSERT_EQ(bits(last[i]), bits(within)) << i << " of the last window";
     };
-    memory->fill(1.5f);
-    t->setZero(memory->array(), kCount);
-    expectEnd(0.0f, 1.5f);
-    memory->fill(2.5f);
-    t->mulConst(memory->array(), 0.0f, kCount);
-    expectEnd(0.0f, 2.5f);
-    memory->fill(1.5f);
-    t->mulConst(memory->array(), 2.0f, kCount);
-    expectEnd(3.0f, 1.5f);
+    m.fill(1.5f);
+    t->setZero(a, kCount);
+    expectEnds(0.0f, 1.5f);
+    m.fill(2.5f);
+    t->mulConst(a, 0.0f, kCount);
+    expectEnds(0.0f, 2.5f);
+    m.fill(1.5f);
+    t->mulConst(a, 2.0f, kCount);
+    expectEnds(3.0f, 1.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelLongFill,

@@ -1,8 +1,10 @@
 // Counts beyond 2^31 for the reductions that take them: int16 extrema and
 // dot products over 2^31 + 7 values (4 GiB), the complex int16 sum over
-// 2^31 + 3 values (8 GiB), and the complex float sums over 2^30 + 3 values,
-// whose 2n floats (8 GiB) exceed the int32 range. Not part of the tests (it
-// needs about 8.5 GiB of memory and some seconds); run by hand:
+// 2^31 + 3 values (8 GiB), the complex float sums over 2^30 + 3 values,
+// whose 2n floats (8 GiB) exceed the int32 range, and the double extrema
+// with their index over 2^31 + 9 values (16 GiB of address space on little
+// memory). Not part of the tests (it needs about 8.5 GiB of memory and some
+// minutes); run by hand:
 //   build/release/tests/kernels/variants/variant_large_counts
 
 #include <sys/mman.h>
@@ -14,6 +16,7 @@
 #include <initializer_list>
 
 #include "kernels/variants/variants.h"
+#include "tests/kernels/repeated_mapping.h"
 
 namespace {
 
@@ -140,12 +143,37 @@ void complexFloatCount() {
     }
 }
 
+// The double extrema with their index past element 2^31 (a uint32 n of
+// 2^31 + 9, 16 GiB on little memory): the index comes back as the int32 of
+// its low 32 bits.
+void doubleIndexSearches() {
+    const uint32_t n = (uint32_t{1} << 31) + 9;
+    const kerneltest::RepeatedMapping m(size_t{n} * sizeof(double));
+    if (!m.made()) {
+        expect(false, "16 GiB of address space for the double searches");
+        return;
+    }
+    m.fill(1.0);
+    double* x = reinterpret_cast<double*>(m.begin());
+    x[n - 2] = 0.5; // the last window: memory of its own
+    x[n - 4] = 2.0;
+    // One search per set: each reads the 16 GiB twice (the extremum, then
+    // its first position).
+    double v = 0;
+    int32_t i = 0;
+    SimdKernels::Sse41::minIndexF64(x, n, &v, &i);
+    expect(v == 0.5 && static_cast<uint32_t>(i) == n - 2, "Sse41::minIndexF64 finds its minimum past 2^31");
+    SimdKernels::Sse3::maxIndexF64(x, n, &v, &i);
+    expect(v == 2.0 && static_cast<uint32_t>(i) == n - 4, "Sse3::maxIndexF64 finds its maximum past 2^31");
+}
+
 } // namespace
 
 int main() {
     int16Counts();
     complexInt16Count();
     complexFloatCount();
+    doubleIndexSearches();
     std::printf("%d failure(s)\n", failures);
     return failures == 0 ? 0 : 1;
 }
