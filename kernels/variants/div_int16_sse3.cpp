@@ -1,9 +1,9 @@
 // divInt16Scaled of the Sse3 set: for scale factors from -5 to 16 the
 // scaling is an integer shift of the divisor (sf >= 0) or of the dividend
-// (sf < 0). Elements up to the 16-byte alignment of dst and the fewer than
-// eight after the blocks divide exactly in single precision; blocks of
-// eight take the reciprocal estimate with the three-term series and the
-// snap "add 1, clear the two low bits".
+// (sf < 0). Elements while dst is not 16-byte aligned (every element of an
+// odd dst) and the fewer than eight after the blocks divide exactly in
+// single precision; blocks of eight take the reciprocal estimate with the
+// three-term series and the snap "add 1, clear the two low bits".
 
 #include "kernels/variants/block_walk.h"
 #include "kernels/variants/div_int16.h"
@@ -84,7 +84,7 @@ int32_t divInt16Scaled(const int16_t* divisor, const int16_t* dividend, int16_t*
     }
     const DivInt16Shifted k(divisor, dividend, dst, scaleFactor, &flag);
     const size_t count = static_cast<size_t>(n);
-    blocksBetweenSingles<8>(k, count, headElements(dst, 2, 16, count));
+    blocksBetweenSingles<8>(k, count, elementsUntilAligned(dst, 2, 16, count));
     return flag;
 }
 

@@ -24,19 +24,9 @@ std::string expected(const T& e) {
     return "expected " + describe(e);
 }
 
-// Head elements up to the alignment of p (address bits below the element
-// size ignored), as the kernels count them.
-size_t headOf(uintptr_t p, size_t elementBytes, size_t align, size_t n) {
-    const uintptr_t mask = (align - 1) & ~(elementBytes - 1);
-    size_t h = 0;
-    while (h < n && ((p + h * elementBytes) & mask) != 0) {
-        ++h;
-    }
-    return h;
-}
-
-// Head elements while p is not a multiple of `align`, every address bit
-// counted: a p that is no multiple of its element size never gets there.
+// Head elements while p is not a multiple of `align`, as the kernels count
+// them: every address bit counted, so a p that is no multiple of its
+// element size never gets there.
 size_t whileMisaligned(uintptr_t p, size_t elementBytes, size_t align, size_t n) {
     size_t h = 0;
     while (h < n && (p + h * elementBytes) % align != 0) {
@@ -361,7 +351,7 @@ Row divInt16Row() {
             SweepCase s = scaledCase<int16_t, int16_t, int16_t, Fn>(m, sf, int16Divisors(), int16Pool(300), true);
             const bool estimate = sf >= -5 && sf <= 16;
             s.check = [sf, sse3, estimate](const Observed& o) -> std::string {
-                const size_t head = headOf(o.dstAddress, 2, 16, o.n);
+                const size_t head = whileMisaligned(o.dstAddress, 2, 16, o.n);
                 bool anyZero = false;
                 for (size_t i = 0; i < o.n; ++i) {
                     const int16_t d = o.input<int16_t>(0, i), x = o.input<int16_t>(1, i);
