@@ -572,35 +572,18 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelScaledMagnitude,
 
 // ---- counts past the int32 byte count of a fill ------------------------------
 
-class LevelLongFill : public ::testing::TestWithParam<int32_t> {
-protected:
-    // Past 2^29 floats, where n * 4 leaves int32; the first touch of the
-    // pages is most of the time, so every level uses the same range, at
-    // whose guard page the array ends.
-    static constexpr int32_t kCount = (1 << 29) + 1003;
-    static void SetUpTestSuite() { memory = new kerneltest::RepeatedMapping(size_t{kCount} * sizeof(float)); }
-    static void TearDownTestSuite()
-    {
-        delete memory;
-        memory = nullptr;
-    }
-    static kerneltest::RepeatedMapping* memory;
-};
-
-kerneltest::RepeatedMapping* LevelLongFill::memory = nullptr;
-
 // setZero, and mulConst by 0 and by 2, over more floats than an int32 byte
-// count holds, straight through the kernels: the start and the end of the
-// array are written, once, and nothing before it.
-TEST_P(LevelLongFill, ReachesTheEndOfTheArray)
+// count holds (2^29 + 1003), straight through the kernels at every level:
+// the start and the end of the array are written, once, and nothing before
+// it. The first touch of the pages is most of the time, so the levels share
+// one range, at whose guard page the array ends, in one case (the cases of
+// a binary are shared out among processes).
+TEST(LevelLongFill, ReachesTheEndOfTheArrayAtEveryLevel)
 {
-    const int32_t level = GetParam();
-    const VectorOps* t = tableFor(level);
-    if (t == nullptr)
-        GTEST_SKIP() << "this processor has no level " << level;
-    ASSERT_TRUE(memory->made());
-    float* a = memory->endingAtGuard<float>(kCount);
-    const kerneltest::RepeatedMapping& m = *memory;
+    constexpr int32_t kCount = (1 << 29) + 1003;
+    const kerneltest::RepeatedMapping m(size_t{kCount} * sizeof(float));
+    ASSERT_TRUE(m.made());
+    float* a = m.endingAtGuard<float>(kCount);
     // The first and the last window hold the array's start and end; the
     // middle ones show one shared window, whose floats the last write sets.
     const auto expectEnds = [&](float within, float before) {
@@ -612,20 +595,23 @@ TEST_P(LevelLongFill, ReachesTheEndOfTheArray)
         for (size_t i = 0; i < m.windowBytes(m.windows() - 1) / sizeof(float); ++i)
             ASSERT_EQ(bits(last[i]), bits(within)) << i << " of the last window";
     };
-    m.fill(1.5f);
-    t->setZero(a, kCount);
-    expectEnds(0.0f, 1.5f);
-    m.fill(2.5f);
-    t->mulConst(a, 0.0f, kCount);
-    expectEnds(0.0f, 2.5f);
-    m.fill(1.5f);
-    t->mulConst(a, 2.0f, kCount);
-    expectEnds(3.0f, 1.5f);
+    for (const int32_t level :
+         {kVectorOpsAvx, kVectorOpsSse4, kVectorOpsSse3, kVectorOpsSse2, kVectorOpsGeneric}) {
+        const VectorOps* t = tableFor(level);
+        if (t == nullptr)
+            continue; // this processor has no such level
+        SCOPED_TRACE("level " + std::to_string(level));
+        m.fill(1.5f);
+        t->setZero(a, kCount);
+        expectEnds(0.0f, 1.5f);
+        m.fill(2.5f);
+        t->mulConst(a, 0.0f, kCount);
+        expectEnds(0.0f, 2.5f);
+        m.fill(1.5f);
+        t->mulConst(a, 2.0f, kCount);
+        expectEnds(3.0f, 1.5f);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Levels, LevelLongFill,
-                         ::testing::Values(kVectorOpsAvx, kVectorOpsSse4, kVectorOpsSse3, kVectorOpsSse2,
-                                           kVectorOpsGeneric));
 
 // ---- order of the dot product --------------------------------------------
 
