@@ -47,14 +47,16 @@ namespace {
 
 constexpr int blockSize = 1024;
 
-// An engine instance at a sample rate: its resampled block (the largest
-// block of 16384 frames and the one frame its converter can hold over, at
-// 11025 Hz, in floats) and about half a mebibyte besides.
+// An engine instance at a sample rate: its resampled block in floats (the
+// largest block of 16384 frames at 11025 Hz and 256 frames to spare, or,
+// where more, that block and the one frame its converter can hold over) and
+// about half a mebibyte besides.
 constexpr double largestInstanceBytes = 1024.0 * 1024.0 * 1024.0;
 
 double instanceBytes (double sampleRate)
 {
-    return 4.0 * (16385.0 * 11025.0 / sampleRate) + 512.0 * 1024.0;
+    const double ratio = 11025.0 / sampleRate;
+    return 4.0 * std::max (16384.0 * ratio + 256.0, 16385.0 * ratio) + 512.0 * 1024.0;
 }
 
 // The three best key texts of a result.

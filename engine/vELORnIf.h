@@ -89,13 +89,14 @@ public:
     };
 
     // The sample rates create takes, in Hz, both inclusive. The lowest is
-    // the lowest float whose resampled block (the converter's outputs for
-    // a full block and the one frame it can hold over, about
-    // 16385 * 11025 / rate frames: 8 GiB of floats there) fits an int32
-    // count; the highest, the highest the converter to the analysis rate
-    // serves within its buffers. Every buffer is sized at creation, so the memory an instance
-    // takes grows as the rate falls: about 0.4 MiB at 44.1 kHz, 690 MiB at
-    // 1 Hz.
+    // the lowest float whose resampled block fits an int32 count: the block
+    // is 16384 * 11025 / rate + 256 frames, or, below about 43.2 Hz where
+    // that can fall short, the converter's outputs for a full block and the
+    // one frame it can hold over, about 16385 * 11025 / rate (8 GiB of
+    // floats at the lowest rate). The highest is the highest the converter
+    // to the analysis rate serves within its buffers. Every buffer is sized
+    // at creation, so the memory an instance takes grows as the rate falls:
+    // about 0.4 MiB at 44.1 kHz, 690 MiB at 1 Hz.
     static constexpr float kMinInputSampleRate = 0x1.588d64p-4f; // 0.0841192156
     static constexpr float kMaxInputSampleRate = 5500000.0f;
 

@@ -38,10 +38,12 @@ public:
                             int32_t channels, int32_t frames) = 0;
     // Back to the state after init, without reallocating.
     virtual int32_t reset();
-    // Fills the start of the history with samples, before the first block
-    // with outputs (on a new or reset converter, or one that has only kept
-    // look-ahead so far): at most as many frames as the history before the
-    // read time holds (offset). More, or later, is refused.
+    // Fills the start of the history with samples, before the block that
+    // completes the filter's look-ahead (on a new or reset converter, or one
+    // whose blocks so far have brought fewer than offset frames): at most as
+    // many frames as the history before the read time holds (offset). More,
+    // or later, is refused, also after a block that completed the look-ahead
+    // without an output (one of exactly offset frames on a new converter).
     virtual void preload(const void* src, int32_t channels, int32_t frames) = 0;
     // What process would return for such a block now; changes nothing.
     virtual int32_t calcOutputFrames(int32_t frames, float inRate, float outRate) = 0;

@@ -90,34 +90,93 @@ TEST(Downmix, NeedsAChannel)
     EXPECT_EQ(invalidArgumentOf([] { Downmix d(-2); }), "iNumberOfChannels");
 }
 
+// The output block: the nominal size, largest block * 11025 / rate
+// truncated plus 256 (4096 + 256 at 44.1 kHz), or the converter's bound
+// where that is larger: the outputs of 16385 frames, a full block and the
+// one frame the converter can hold over, 16385 * 11025 / rate rounded up
+// (4201038.4 at 43 Hz), but for the count's own rounding in single precision
+// where it is large (180,644,625 at 1 Hz is counted as 180,644,619). The
+// bound passes the nominal size below about 43.214 Hz: it does at 43.2140503
+// Hz (0x1.59b66p+5) by one frame, and at no float rate above it.
 struct OutputFrames {
     float rate;
+    int64_t nominal;
     int frames;
 };
 
 class ResampleOutput : public ::testing::TestWithParam<OutputFrames> {};
 
-// The outputs of 16385 frames, a full block and the one frame the converter
-// can hold over: 16385 * 11025 / rate rounded up (4096.25 at 44.1 kHz,
-// 3763.43 at 48 kHz, 22580.58 at 8 kHz), but for the count's own rounding in
-// single precision where it is large (180,644,625 at 1 Hz is counted as
-// 180,644,619).
-TEST_P(ResampleOutput, LargestBlockAndTheFrameHeldOver)
+TEST_P(ResampleOutput, NominalSizeOrTheConvertersBoundWhereLarger)
 {
-    const Resample r(GetParam().rate, 11025.0f, 16384);
-    EXPECT_EQ(r.getMaxOutputFrames(), GetParam().frames);
+    const auto [rate, nominal, frames] = GetParam();
+    EXPECT_EQ(Resample::nominalOutputFrames(16384, 11025.0f, rate), nominal);
+    const Resample r(rate, 11025.0f, 16384);
+    EXPECT_EQ(r.getMaxOutputFrames(), frames);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, ResampleOutput,
-                         ::testing::Values(OutputFrames{44100.0f, 4097},
-                                           OutputFrames{48000.0f, 3764},
-                                           OutputFrames{8000.0f, 22581},
-                                           OutputFrames{11025.0f, 16385},
-                                           OutputFrames{1000.0f, 180645},
-                                           OutputFrames{100.0f, 1806447},
-                                           OutputFrames{1.0f, 180644619},
-                                           OutputFrames{vELORnIf::kMinInputSampleRate,
-                                                        2147483485}));
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ResampleOutput,
+    ::testing::Values(OutputFrames{44100.0f, 4352, 4352}, OutputFrames{48000.0f, 4019, 4019},
+                      OutputFrames{8000.0f, 22835, 22835}, OutputFrames{11025.0f, 16640, 16640},
+                      OutputFrames{vELORnIf::kMaxInputSampleRate, 288, 288},
+                      OutputFrames{1000.0f, 180889, 180889},
+                      OutputFrames{100.0f, 1806592, 1806592},
+                      // Around the crossover: the nominal size one frame above
+                      // the bound, equal to it, one frame short.
+                      OutputFrames{0x1.59b696p+5f, 4180220, 4180220},
+                      OutputFrames{0x1.59b662p+5f, 4180229, 4180229},
+                      OutputFrames{0x1.59b66p+5f, 4180229, 4180230},
+                      OutputFrames{43.0f, 4201037, 4201039},
+                      OutputFrames{1.0f, 180633856, 180644619},
+                      OutputFrames{vELORnIf::kMinInputSampleRate, 2147352704, 2147483485}),
+    [](const auto& info) {
+        return std::to_string(std::llround(static_cast<double>(info.param.rate) * 1e6)) + "uHz";
+    });
+
+// The nominal size holds the converter's bound at every float rate above
+// the crossover: every one up to 44 Hz, where the two are within a few
+// frames, and every 4096th above.
+TEST(Resample, NominalSizeHoldsTheBoundAboveTheCrossover)
+{
+    const test::Converter converter;
+    const float crossover = 0x1.59b66p+5f;
+    int64_t checked = 0;
+    for (float rate = std::nextafter(crossover, 100.0f); rate <= vELORnIf::kMaxInputSampleRate;) {
+        const int64_t nominal = Resample::nominalOutputFrames(16384, 11025.0f, rate);
+        ASSERT_GE(nominal, converter.get()->maxOutputFrames(rate, 11025.0f)) << rate;
+        ++checked;
+        uint32_t bits;
+        std::memcpy(&bits, &rate, sizeof bits);
+        bits += rate < 44.0f ? 1 : 4096;
+        std::memcpy(&rate, &bits, sizeof bits);
+    }
+    EXPECT_GT(checked, 200000);
+}
+
+// The nominal size is -1 where the float product or the 256 frames added
+// take it past int32, or where it is no number.
+TEST(Resample, NominalSizeOutsideInt32)
+{
+    const struct {
+        int32_t maxFrames;
+        float outputRate;
+        float inputRate;
+        int64_t nominal;
+    } rows[] = {
+        {2147483264, 1.0f, 1.0f, 2147483520}, // 2^31 - 384, plus 256
+        {2147483392, 1.0f, 1.0f, -1},         // 2^31 - 256, plus 256
+        {INT32_MAX, 1.0f, 1.0f, -1},          // the float is 2^31
+        {16384, 11025.0f, 0x1.588804p-4f, 2147483520},
+        {16384, 11025.0f, 0x1.588802p-4f, -1}, // 2^31 - 128, plus 256
+        {16384, 11025.0f, 0.0f, -1},
+        {16384, 11025.0f, std::numeric_limits<float>::quiet_NaN(), -1},
+        {16384, 11025.0f, -44100.0f, -1},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Resample::nominalOutputFrames(row.maxFrames, row.outputRate, row.inputRate),
+                  row.nominal)
+            << row.maxFrames << " at " << row.inputRate;
+}
 
 // The lowest rate create takes is the lowest whose block size fits an
 // int32; the float below it gives a size past INT32_MAX.
@@ -201,8 +260,8 @@ TEST(Resample, FullBlocksFitTheOutputBlockAtEveryRate)
 // would make millions of outputs), with a frame held over where blocks can
 // bring the converter there at a filter as wide as the rate's: full blocks,
 // short ones, empty ones and a mix, at rates well below, near and above
-// 43 Hz (below it a frame's outputs pass the 256 frames to spare that the
-// block once had), the lowest and the highest rate, and ordinary ones.
+// 43 Hz (below it a frame's outputs can pass the nominal size's 256 frames
+// to spare), the lowest and the highest rate, and ordinary ones.
 enum class Blocks { Full, Short, Empty, Mixed };
 
 std::string blocksName(Blocks kind)

@@ -781,15 +781,17 @@ TEST(CResampleFloat, PreloadRefusesWhatProcessRefuses)
     }
 }
 
-// A preload fills the history before the read time, before the first block
-// with outputs: at most offset frames, 14 on a new converter of quality 6
-// (even where the first block will widen the filter), 29 once a first block
-// at 44.1 kHz too short for an output has widened it. More is refused, as a
-// block larger than the converter was made for is: the rest would be frames
-// of the stream, the next block is written behind them, past the buffer
-// after a full block, and a later block would pass them on top of its own.
-// So is any preload after a block with outputs, whose history is the
-// stream's: it would drop the look-ahead, and a second one, even of no
+// A preload fills the history before the read time, before the block that
+// completes the filter's look-ahead: at most offset frames, 14 on a new
+// converter of quality 6 (even where the first block will widen the filter,
+// or after 13 frames kept at 11025 Hz), 29 once a first block at 44.1 kHz
+// too short for an output has widened it. More is refused, as a block larger
+// than the converter was made for is: the rest would be frames of the
+// stream, the next block is written behind them, past the buffer after a
+// full block, and a later block would pass them on top of its own. So is any
+// preload once a block has completed the look-ahead, whose history is the
+// stream's, even where that block gave no output (exactly 14 frames at
+// 11025 Hz): it would drop the look-ahead, and a second one, even of no
 // frames, would have the next block written before the buffer. Full blocks
 // after a refused preload come out as if none had been offered; after the
 // largest accepted one they stay within the buffers and within
@@ -848,7 +850,8 @@ TEST_P(ResamplePreload, FullBlocksFollowWithinTheBuffers)
 INSTANTIATE_TEST_SUITE_P(
     HistoryOrMore, ResamplePreload,
     ::testing::Values(PreloadCase{11025.0f, 0, 14, 1, true}, PreloadCase{11025.0f, 0, 15},
-                      PreloadCase{11025.0f, 0, 16384}, PreloadCase{44100.0f, 0, 15},
+                      PreloadCase{11025.0f, 0, 16384}, PreloadCase{11025.0f, 13, 14, 1, true},
+                      PreloadCase{11025.0f, 14, 1}, PreloadCase{44100.0f, 0, 15},
                       PreloadCase{44100.0f, 20, 29, 1, true}, PreloadCase{44100.0f, 20, 30},
                       PreloadCase{44100.0f, 20, 16384}, PreloadCase{44100.0f, 16384, 14},
                       PreloadCase{44100.0f, 16384, 16384}, PreloadCase{5.5e6f, 16384, 0, 2}),
